@@ -1,0 +1,557 @@
+// Real-window tests: each program runs on the X server named by DISPLAY, is
+// resized, has its pixels read back and is closed the way a window manager's
+// close button does it. The window must show exactly what the offscreen
+// driver paints at the same size, and the program must exit with code 0.
+// gtest before Xlib: Xlib's None and Bool macros break gtest's headers.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The programs whose window is checked against their offscreen rendering.
+// One line per program.
+const char* const kPrograms[] = {
+    "tlheights",
+};
+
+// The program used for the checks that do not depend on what is painted.
+constexpr const char* kAnyProgram = "tlheights";
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr auto kTimeout = std::chrono::seconds(10);
+// How long the trace must stay unchanged before the program counts as idle.
+constexpr auto kQuiet = std::chrono::milliseconds(300);
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// --- Small owners ------------------------------------------------------------
+
+struct DisplayCloser {
+  void operator()(Display* d) const { XCloseDisplay(d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+struct XFreer {
+  void operator()(void* p) const { XFree(p); }
+};
+template <typename T>
+using XPtr = std::unique_ptr<T, XFreer>;
+
+struct ImageDestroyer {
+  void operator()(XImage* i) const { XDestroyImage(i); }
+};
+using ImagePtr = std::unique_ptr<XImage, ImageDestroyer>;
+
+struct SurfaceDestroyer {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroyer>;
+
+// A fresh directory under /tmp, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "typelab-window-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  bool ok() const { return !path_.empty(); }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// --- Child processes ---------------------------------------------------------
+
+// The current environment with some variables replaced (a value) or removed
+// (no value).
+std::vector<std::string> environment(const std::map<std::string, std::optional<std::string>>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (!changes.count(entry.substr(0, entry.find('=')))) env.push_back(entry);
+  }
+  for (const auto& [name, value] : changes)
+    if (value) env.push_back(name + "=" + *value);
+  return env;
+}
+
+// A started program with its standard output and error going to a file. A
+// program still running when the owner goes is killed and reaped.
+class Child {
+ public:
+  Child(const std::string& program, const std::vector<std::string>& env, const std::string& output)
+      : program_(program), output_(output) {
+    std::string path = std::string(TYPELAB_BIN_DIR) + "/" + program;
+    std::vector<char*> argv{path.data(), nullptr};
+    std::vector<std::string> env_copy = env;
+    std::vector<char*> envp;
+    for (std::string& e : env_copy) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      error_ = "cannot start " + path + ": " + std::strerror(rc);
+      pid_ = 0;
+    }
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0 || exited_; }
+  const std::string& start_error() const { return error_; }
+  pid_t pid() const { return pid_; }
+  bool running() {
+    poll();
+    return pid_ > 0;
+  }
+  std::string output() const { return read_file(output_); }
+
+  // Waits up to kTimeout for the program to end; on success *status holds
+  // what waitpid reported.
+  testing::AssertionResult wait_exit(int* status) {
+    const auto deadline = Clock::now() + kTimeout;
+    while (running()) {
+      if (Clock::now() > deadline)
+        return testing::AssertionFailure() << program_ << " did not exit within " << kTimeout.count() << " s"
+                                           << describe_output();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    *status = status_;
+    return testing::AssertionSuccess();
+  }
+
+  std::string describe_output() const {
+    const std::string out = output();
+    return out.empty() ? std::string(" (no output)") : "; its output:\n" + out;
+  }
+
+ private:
+  void poll() {
+    if (pid_ <= 0) return;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = status;
+      exited_ = true;
+      pid_ = 0;
+    }
+  }
+
+  std::string program_, output_, error_;
+  pid_t pid_ = 0;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+std::string describe_status(int status) {
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+// --- Waiting -----------------------------------------------------------------
+
+template <typename F>
+bool wait_until(F done, Clock::duration timeout = kTimeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+size_t count_lines(const std::string& text, const std::string& prefix) {
+  size_t n = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.compare(0, prefix.size(), prefix) == 0) ++n;
+  return n;
+}
+
+size_t paints(const std::string& trace) { return count_lines(read_file(trace), "WinEndPaint"); }
+
+// Waits until the trace holds more than `after` WinEndPaint lines and has
+// then stayed unchanged for kQuiet: the program has painted and is idle.
+testing::AssertionResult wait_for_paint(Child& child, const std::string& trace, size_t after, const char* what) {
+  std::string last = read_file(trace);
+  auto since = Clock::now();
+  const bool ok = wait_until([&] {
+    std::string now = read_file(trace);
+    if (now != last) {
+      last = std::move(now);
+      since = Clock::now();
+      return false;
+    }
+    return count_lines(last, "WinEndPaint") > after && Clock::now() - since >= kQuiet;
+  });
+  if (ok) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "no paint " << what << " within " << kTimeout.count() << " s ("
+                                     << count_lines(last, "WinEndPaint") << " WinEndPaint lines in the trace, "
+                                     << (child.running() ? "program still running" : "program has ended") << ")"
+                                     << child.describe_output();
+}
+
+// --- X -----------------------------------------------------------------------
+
+// Windows come and go while the tests look at the tree; a request on a window
+// that is already gone must not end the test program.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+DisplayPtr open_display() {
+  XSetErrorHandler(ignore_x_error);
+  const char* name = std::getenv("DISPLAY");
+  return DisplayPtr(name && *name ? XOpenDisplay(name) : nullptr);
+}
+
+std::optional<long> window_pid(Display* d, Window w) {
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format, &n,
+                         &after, &data) != Success)
+    return std::nullopt;
+  XPtr<unsigned char> owned(data);
+  if (type != XA_CARDINAL || format != 32 || n != 1) return std::nullopt;
+  return *reinterpret_cast<long*>(data);
+}
+
+// A window below `w` whose WM_NAME is `name` and which does not belong to
+// another process.
+Window find_named(Display* d, Window w, const std::string& name, pid_t pid) {
+  char* fetched = nullptr;
+  if (XFetchName(d, w, &fetched) && fetched) {
+    XPtr<char> owned(fetched);
+    if (name == fetched) {
+      auto owner = window_pid(d, w);
+      if (!owner || *owner == pid) return w;
+    }
+  }
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
+  XPtr<Window> owned(children);
+  for (unsigned i = 0; i < n; ++i)
+    if (Window found = find_named(d, children[i], name, pid)) return found;
+  return 0;
+}
+
+testing::AssertionResult find_window(Display* d, Child& child, const std::string& name, Window* found) {
+  *found = 0;
+  if (wait_until([&] {
+        *found = find_named(d, DefaultRootWindow(d), name, child.pid());
+        return *found != 0 || !child.running();
+      }) &&
+      *found)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "no window named \"" << name << "\" within " << kTimeout.count() << " s ("
+                                     << (child.running() ? "program still running" : "program has ended") << ")"
+                                     << child.describe_output();
+}
+
+bool has_size(Display* d, Window w, int width, int height) {
+  Window root;
+  int x, y;
+  unsigned cw, ch, border, depth;
+  return XGetGeometry(d, w, &root, &x, &y, &cw, &ch, &border, &depth) && int(cw) == width && int(ch) == height;
+}
+
+// What a window manager does when the user presses the close button.
+void close_like_window_manager(Display* d, Window w) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &ev);
+  XFlush(d);
+}
+
+int mask_shift(unsigned long mask) {
+  int s = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++s;
+  }
+  return s;
+}
+
+// The client area's pixels as an RGB24 surface.
+SurfacePtr grab(Display* d, Window w, int width, int height) {
+  ImagePtr image(XGetImage(d, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap));
+  if (!image) return nullptr;
+  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  unsigned char* data = cairo_image_surface_get_data(s.get());
+  const int stride = cairo_image_surface_get_stride(s.get());
+  const int rs = mask_shift(image->red_mask), gs = mask_shift(image->green_mask), bs = mask_shift(image->blue_mask);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned long p = XGetPixel(image.get(), x, y);
+      const uint32_t r = (p & image->red_mask) >> rs, g = (p & image->green_mask) >> gs,
+                     b = (p & image->blue_mask) >> bs;
+      reinterpret_cast<uint32_t*>(data + y * stride)[x] = (r << 16) | (g << 8) | b;
+    }
+  cairo_surface_mark_dirty(s.get());
+  return s;
+}
+
+// --- Images ------------------------------------------------------------------
+
+uint32_t rgb(cairo_surface_t* s, int x, int y) {
+  const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+  return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+}
+
+std::string hex(uint32_t v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%06X", v);
+  return b;
+}
+
+// Equal RGB everywhere (alpha ignored). On a difference both images are
+// written to /tmp under `stem` for a look.
+testing::AssertionResult same_pixels(cairo_surface_t* window, cairo_surface_t* offscreen, const std::string& stem) {
+  const int w = cairo_image_surface_get_width(window), h = cairo_image_surface_get_height(window);
+  if (cairo_image_surface_get_width(offscreen) != w || cairo_image_surface_get_height(offscreen) != h)
+    return testing::AssertionFailure() << "offscreen image is " << cairo_image_surface_get_width(offscreen) << "x"
+                                       << cairo_image_surface_get_height(offscreen) << ", window " << w << "x" << h;
+  cairo_surface_flush(window);
+  cairo_surface_flush(offscreen);
+  long differ = 0;
+  int fx = -1, fy = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (rgb(window, x, y) != rgb(offscreen, x, y) && differ++ == 0) {
+        fx = x;
+        fy = y;
+      }
+  if (differ == 0) return testing::AssertionSuccess();
+  const std::string shown = "/tmp/" + stem + "-window.png", painted = "/tmp/" + stem + "-offscreen.png";
+  cairo_surface_write_to_png(window, shown.c_str());
+  cairo_surface_write_to_png(offscreen, painted.c_str());
+  return testing::AssertionFailure() << differ << " of " << long(w) * h << " pixels differ; the first at (" << fx
+                                     << "," << fy << "): window " << hex(rgb(window, fx, fy)) << ", offscreen "
+                                     << hex(rgb(offscreen, fx, fy)) << "; images in " << shown << " and " << painted;
+}
+
+// --- The tests ---------------------------------------------------------------
+
+class ProgramWindow : public testing::TestWithParam<const char*> {};
+
+TEST_P(ProgramWindow, ShowsTheOffscreenPixelsAfterResizeAndExitsZeroOnClose) {
+  const std::string name = GetParam();
+  TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  DisplayPtr dpy = open_display();
+  ASSERT_TRUE(dpy) << "cannot open the X display in DISPLAY";
+  Display* d = dpy.get();
+
+  // Both runs at 96 dpi, whatever the server's Xft.dpi says.
+  const std::string trace = tmp.file("trace.txt");
+  Child child(name, environment({{"PM_TRACE", trace}, {"PM_DPI", "96"}, {"PM_OUTPUT", {}}, {"PM_SIZE", {}}}),
+              tmp.file("window-output.txt"));
+  ASSERT_TRUE(child.started()) << child.start_error();
+
+  Window win;
+  ASSERT_TRUE(find_window(d, child, name, &win));
+  ASSERT_TRUE(wait_for_paint(child, trace, 0, "after the window appeared"));
+
+  const size_t before = paints(trace);
+  XResizeWindow(d, win, kWidth, kHeight);
+  XSync(d, False);
+  ASSERT_TRUE(wait_until([&] { return has_size(d, win, kWidth, kHeight); })) << "the window was not resized";
+  ASSERT_TRUE(wait_for_paint(child, trace, before, "after the resize"));
+  SurfacePtr shown = grab(d, win, kWidth, kHeight);
+  ASSERT_TRUE(shown) << "cannot read the window's pixels";
+
+  close_like_window_manager(d, win);
+  int status = 0;
+  ASSERT_TRUE(child.wait_exit(&status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << name << " ended with " << describe_status(status) << " after WM_DELETE_WINDOW" << child.describe_output();
+
+  const std::string png = tmp.file("offscreen.png");
+  Child offscreen(name,
+                  environment({{"PM_OUTPUT", png},
+                               {"PM_SIZE", std::to_string(kWidth) + "x" + std::to_string(kHeight)},
+                               {"PM_DPI", "96"},
+                               {"PM_TRACE", {}},
+                               {"DISPLAY", {}}}),
+                  tmp.file("offscreen-output.txt"));
+  ASSERT_TRUE(offscreen.started()) << offscreen.start_error();
+  ASSERT_TRUE(offscreen.wait_exit(&status));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "offscreen " << name << " ended with " << describe_status(status) << offscreen.describe_output();
+  SurfacePtr painted(cairo_image_surface_create_from_png(png.c_str()));
+  ASSERT_EQ(cairo_surface_status(painted.get()), CAIRO_STATUS_SUCCESS) << "cannot read " << png;
+
+  EXPECT_TRUE(same_pixels(shown.get(), painted.get(), "typelab-" + name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramWindow, testing::ValuesIn(kPrograms),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A display number on which no X server answers.
+std::optional<std::string> absent_display() {
+  for (int n = 97; n < 200; ++n) {
+    const std::string name = ":" + std::to_string(n);
+    if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
+    if (DisplayPtr probe{XOpenDisplay(name.c_str())}) continue;
+    return name;
+  }
+  return std::nullopt;
+}
+
+TEST(ProgramWithoutDisplay, ExitsNonZeroWithOneLineNamingTheDisplay) {
+  TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  const auto display = absent_display();
+  ASSERT_TRUE(display) << "every display number from :97 to :199 answers";
+  Child child(kAnyProgram, environment({{"DISPLAY", *display}, {"PM_OUTPUT", {}}, {"PM_TRACE", {}}}),
+              tmp.file("output.txt"));
+  ASSERT_TRUE(child.started()) << child.start_error();
+  int status = 0;
+  ASSERT_TRUE(child.wait_exit(&status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "ended with " << describe_status(status);
+  const std::string out = child.output();
+  EXPECT_EQ(count_lines(out, ""), 1u) << "output:\n" << out;
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_NE(out.find("\"" + *display + "\""), std::string::npos) << "output:\n" << out;
+}
+
+// Sets the root window's RESOURCE_MANAGER (the resources xrdb loads) and puts
+// back what was there before.
+class ServerResources {
+ public:
+  explicit ServerResources(Display* d) : d_(d), atom_(XInternAtom(d, "RESOURCE_MANAGER", False)) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), atom_, 0, 1 << 20, False, XA_STRING, &type, &format, &n, &after,
+                           &data) == Success &&
+        data && type == XA_STRING)
+      saved_ = std::string(reinterpret_cast<char*>(data), n);
+    XFree(data);
+  }
+  ~ServerResources() { set(saved_); }
+  ServerResources(const ServerResources&) = delete;
+  ServerResources& operator=(const ServerResources&) = delete;
+
+  void set(const std::optional<std::string>& text) {
+    if (text)
+      XChangeProperty(d_, DefaultRootWindow(d_), atom_, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text->data()), int(text->size()));
+    else
+      XDeleteProperty(d_, DefaultRootWindow(d_), atom_);
+    XSync(d_, False);
+  }
+
+ private:
+  Display* d_;
+  Atom atom_;
+  std::optional<std::string> saved_;
+};
+
+// The resolution in the trace's "DevQueryCaps <item> 1 -> 1 [<value>]" line.
+std::optional<int> traced_caps(const std::string& trace, int item) {
+  const std::string prefix = "DevQueryCaps " + std::to_string(item) + " 1 -> 1 [";
+  const size_t at = trace.find(prefix);
+  if (at == std::string::npos) return std::nullopt;
+  return std::atoi(trace.c_str() + at + prefix.size());
+}
+
+TEST(ProgramFontResolution, IsPmDpiElseXftDpiElse96) {
+  struct Case {
+    std::optional<std::string> resources;
+    std::optional<std::string> pm_dpi;
+    int expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, 96},
+      {"Xft.dpi:\t144\n", std::nullopt, 144},
+      {"Xft.antialias:\t1\nXft.dpi:\t119.6\n", std::nullopt, 120},
+      {"Xft.dpi:\tlarge\n", std::nullopt, 96},
+      {"Xft.dpi:\t144\n", "72", 72},
+  };
+  DisplayPtr dpy = open_display();
+  ASSERT_TRUE(dpy) << "cannot open the X display in DISPLAY";
+  Display* d = dpy.get();
+  ServerResources resources(d);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("resources \"" + c.resources.value_or("(none)") + "\", PM_DPI " + c.pm_dpi.value_or("unset"));
+    resources.set(c.resources);
+    TempDir tmp;
+    ASSERT_TRUE(tmp.ok());
+    const std::string trace = tmp.file("trace.txt");
+    Child child(kAnyProgram, environment({{"PM_TRACE", trace}, {"PM_DPI", c.pm_dpi}, {"PM_OUTPUT", {}}}),
+                tmp.file("output.txt"));
+    ASSERT_TRUE(child.started()) << child.start_error();
+    Window win;
+    ASSERT_TRUE(find_window(d, child, kAnyProgram, &win));
+    ASSERT_TRUE(wait_for_paint(child, trace, 0, "after the window appeared"));
+    const std::string text = read_file(trace);
+    EXPECT_EQ(traced_caps(text, 37), c.expected) << "horizontal font resolution";
+    EXPECT_EQ(traced_caps(text, 38), c.expected) << "vertical font resolution";
+    close_like_window_manager(d, win);
+    int status = 0;
+    ASSERT_TRUE(child.wait_exit(&status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended with " << describe_status(status);
+  }
+}
+
+}  // namespace
