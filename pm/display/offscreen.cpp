@@ -1,0 +1,129 @@
+// The offscreen driver: windows are image surfaces. It resizes through the
+// sizes asked for, one after each paint, then writes the last picture to a
+// PNG file and closes the window as a user would.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "display/driver.h"
+
+namespace pm::display {
+namespace {
+
+struct SurfaceDone {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDone>;
+
+struct Size {
+  int w, h;
+};
+
+bool parse_sizes(const std::string& text, std::vector<Size>* out) {
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t comma = text.find(',', at);
+    std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    int w = 0, h = 0, used = 0;
+    if (std::sscanf(item.c_str(), "%dx%d%n", &w, &h, &used) != 2 || used != int(item.size()) || w < 0 || h < 0 ||
+        w > 32767 || h > 32767)
+      return false;
+    out->push_back({w, h});
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return !out->empty();
+}
+
+class Offscreen : public Driver {
+ public:
+  Offscreen(std::string output, std::vector<Size> sizes, int dpi)
+      : output_(std::move(output)), sizes_(std::move(sizes)), dpi_(dpi) {}
+
+  uint32_t create_window(const std::string&, int* width, int* height) override {
+    uint32_t id = next_id_++;
+    *width = sizes_[0].w;
+    *height = sizes_[0].h;
+    fronts_[id].reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, *width, *height));
+    if (!first_) first_ = id;
+    return id;
+  }
+
+  void destroy_window(uint32_t id) override { fronts_.erase(id); }
+
+  bool next_event(Event* ev, bool wait) override {
+    if (!wait || !first_) return false;
+    if (!closing_ && step_ + 1 < sizes_.size()) {
+      ++step_;
+      *ev = Event{Event::Type::Size, first_, sizes_[step_].w, sizes_[step_].h, {}};
+      return true;
+    }
+    if (!closing_) {
+      write_png();
+      closing_ = true;
+    }
+    *ev = Event{Event::Type::Close, first_, 0, 0, {}};
+    return true;
+  }
+
+  void present(uint32_t id, cairo_surface_t* back, const Rect& r) override {
+    auto it = fronts_.find(id);
+    if (it == fronts_.end()) return;
+    int w = cairo_image_surface_get_width(back), h = cairo_image_surface_get_height(back);
+    SurfacePtr& front = it->second;
+    if (cairo_image_surface_get_width(front.get()) != w || cairo_image_surface_get_height(front.get()) != h)
+      front.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+    cairo_t* cr = cairo_create(front.get());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, back, 0, 0);
+    cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+  }
+
+  int font_dpi_x() const override { return dpi_; }
+  int font_dpi_y() const override { return dpi_; }
+
+ private:
+  void write_png() {
+    auto it = fronts_.find(first_);
+    cairo_status_t st = CAIRO_STATUS_NULL_POINTER;
+    if (it != fronts_.end()) {
+      cairo_surface_flush(it->second.get());
+      st = cairo_surface_write_to_png(it->second.get(), output_.c_str());
+    }
+    if (st != CAIRO_STATUS_SUCCESS) {
+      // The picture is the program's only output here: losing it is a failure.
+      std::fprintf(stderr, "pm: cannot write PNG '%s': %s\n", output_.c_str(), cairo_status_to_string(st));
+      std::exit(1);
+    }
+  }
+
+  std::string output_;
+  std::vector<Size> sizes_;
+  int dpi_;
+  std::map<uint32_t, SurfacePtr> fronts_;
+  uint32_t next_id_ = 1;
+  uint32_t first_ = 0;
+  size_t step_ = 0;
+  bool closing_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::string& sizes, int dpi,
+                                       std::string* error) {
+  if (output.size() < 5 || output.compare(output.size() - 4, 4, ".png") != 0) {
+    *error = "pm: PM_OUTPUT must name a file ending in .png, got '" + output + "'";
+    return nullptr;
+  }
+  std::vector<Size> list;
+  if (!parse_sizes(sizes, &list)) {
+    *error = "pm: PM_SIZE must be WxH or a comma-separated list such as 320x200,800x600, got '" + sizes + "'";
+    return nullptr;
+  }
+  return std::make_unique<Offscreen>(output, std::move(list), dpi);
+}
+
+}  // namespace pm::display

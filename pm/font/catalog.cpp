@@ -1,0 +1,256 @@
+#include "font/catalog.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <sstream>
+
+namespace pm::font {
+namespace {
+
+struct PatternDone {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct FontSetDone {
+  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+struct ObjectSetDone {
+  void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternDone>;
+using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDone>;
+using ObjectSetPtr = std::unique_ptr<FcObjectSet, ObjectSetDone>;
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string get_string(FcPattern* p, const char* object, int n = 0) {
+  FcChar8* v = nullptr;
+  if (FcPatternGetString(p, object, n, &v) != FcResultMatch || !v) return {};
+  return reinterpret_cast<const char*>(v);
+}
+
+bool regular_style(const std::string& style) {
+  std::string s = lower(style);
+  return s.empty() || s == "regular" || s == "book" || s == "roman" || s == "normal" || s == "plain";
+}
+
+// A face whose characters all lie in the first 256 code points is a
+// symbol face: real text faces carry dashes, quotes and the like beyond it.
+bool is_symbol(FcPattern* p) {
+  FcBool sym = FcFalse;
+  if (FcPatternGetBool(p, FC_SYMBOL, 0, &sym) == FcResultMatch && sym) return true;
+  FcCharSet* cs = nullptr;
+  if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
+  FcChar32 map[FC_CHARSET_MAP_SIZE];
+  FcChar32 next = 0;
+  FcChar32 page = FcCharSetFirstPage(cs, map, &next);
+  while (page != FC_CHARSET_DONE) {
+    if (page >= 0x100) {
+      for (FcChar32 w : map)
+        if (w) return false;
+    }
+    page = FcCharSetNextPage(cs, map, &next);
+  }
+  return true;
+}
+
+FaceInfo info_from(FcPattern* p) {
+  FaceInfo f;
+  f.file = get_string(p, FC_FILE);
+  int idx = 0;
+  FcPatternGetInteger(p, FC_INDEX, 0, &idx);
+  f.index = idx;
+  f.family = get_string(p, FC_FAMILY);
+  f.style = get_string(p, FC_STYLE);
+  f.name = face_name(f.family, f.style);
+  FcBool outline = FcTrue;
+  FcPatternGetBool(p, FC_OUTLINE, 0, &outline);
+  f.outline = outline == FcTrue;
+  f.symbol = is_symbol(p);
+  return f;
+}
+
+std::string file_key(const std::string& file, int index) { return file + "\n" + std::to_string(index); }
+
+bool style_word(const std::string& w) {
+  static const char* words[] = {"regular", "italic", "oblique", "bold", "light", "medium", "thin", "black",
+                                "heavy", "book", "roman", "semibold", "demibold", "demi", "extrabold",
+                                "ultrabold", "extralight", "ultralight", "condensed", "narrow", "semilight",
+                                "normal", "semicondensed", "expanded", "extended"};
+  std::string l = lower(w);
+  for (const char* s : words)
+    if (l == s) return true;
+  return false;
+}
+
+bool same_style(const std::string& want, const std::string& got) {
+  if (want.empty()) return regular_style(got);
+  auto norm = [](std::string s) {
+    s = lower(s);
+    for (const char* from : {"oblique"}) {
+      auto at = s.find(from);
+      if (at != std::string::npos) s.replace(at, 7, "italic");
+    }
+    return s;
+  };
+  return norm(want) == norm(got);
+}
+
+}  // namespace
+
+std::string face_name(const std::string& family, const std::string& style) {
+  std::string n = regular_style(style) ? family : family + " " + style;
+  if (n.size() > 31) n.resize(31);
+  return n;
+}
+
+Catalog& Catalog::get() {
+  static Catalog c;
+  return c;
+}
+
+bool Catalog::refresh() {
+  if (!built_) {
+    build();
+    return false;
+  }
+  if (FcConfigUptoDate(nullptr)) return false;
+  FcInitReinitialize();
+  build();
+  return true;
+}
+
+const std::vector<FaceInfo>& Catalog::faces() {
+  if (!built_) build();
+  return faces_;
+}
+
+void Catalog::build() {
+  built_ = true;
+  ++generation_;
+  faces_.clear();
+  by_name_.clear();
+  by_file_.clear();
+  match_cache_.clear();
+  have_default_ = false;
+  PatternPtr all(FcPatternCreate());
+  ObjectSetPtr os(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_OUTLINE, FC_SYMBOL, FC_CHARSET,
+                                   static_cast<char*>(nullptr)));
+  FontSetPtr set(FcFontList(nullptr, all.get(), os.get()));
+  if (set) {
+    faces_.reserve(size_t(set->nfont));
+    for (int i = 0; i < set->nfont; ++i) {
+      FaceInfo f = info_from(set->fonts[i]);
+      if (!f.file.empty() && !f.family.empty()) faces_.push_back(std::move(f));
+    }
+  }
+  std::sort(faces_.begin(), faces_.end(), [](const FaceInfo& a, const FaceInfo& b) {
+    if (a.name != b.name) return a.name < b.name;
+    if (a.file != b.file) return a.file < b.file;
+    return a.index < b.index;
+  });
+  for (size_t i = 0; i < faces_.size(); ++i) {
+    by_name_.emplace(lower(faces_[i].name), i);
+    by_file_.emplace(file_key(faces_[i].file, faces_[i].index), i);
+  }
+}
+
+const FaceInfo* Catalog::lookup_file(const std::string& file, int index) const {
+  auto it = by_file_.find(file_key(file, index));
+  return it == by_file_.end() ? nullptr : &faces_[it->second];
+}
+
+Catalog::Match Catalog::match(const std::string& name, uint16_t code_page, uint16_t registry) {
+  faces();
+  bool symbol_ok = code_page == kCodePageSymbol;
+  // A registry number names one catalog entry exactly.
+  if (registry > 0 && registry <= faces_.size()) {
+    const FaceInfo& f = faces_[registry - 1];
+    if (lower(f.name) == lower(name) && f.outline && (!f.symbol || symbol_ok)) return {true, f};
+  }
+  std::string key = lower(name) + "\n" + std::to_string(code_page);
+  auto hit = match_cache_.find(key);
+  if (hit != match_cache_.end()) return hit->second;
+
+  Match m;
+  auto range = by_name_.equal_range(lower(name));
+  size_t best = faces_.size();
+  for (auto it = range.first; it != range.second; ++it) {
+    const FaceInfo& f = faces_[it->second];
+    if (f.outline && (!f.symbol || symbol_ok)) best = std::min(best, it->second);
+  }
+  if (best < faces_.size())
+    m = {true, faces_[best]};
+  else
+    m = match_fontconfig(name, code_page);
+  match_cache_.emplace(key, m);
+  return m;
+}
+
+Catalog::Match Catalog::match_fontconfig(const std::string& name, uint16_t code_page) {
+  std::vector<std::string> words;
+  std::istringstream in(name);
+  for (std::string w; in >> w;) words.push_back(w);
+  // Try the whole name as a family, then split trailing style words off.
+  for (size_t k = 0; k < words.size(); ++k) {
+    size_t n = words.size() - k;
+    if (k > 0 && !style_word(words[n])) break;
+    std::string family, style;
+    for (size_t i = 0; i < words.size(); ++i) {
+      std::string& part = i < n ? family : style;
+      if (!part.empty()) part += " ";
+      part += words[i];
+    }
+    PatternPtr pat(FcPatternCreate());
+    FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (!style.empty()) FcPatternAddString(pat.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
+    FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
+    FcDefaultSubstitute(pat.get());
+    FcResult res = FcResultNoMatch;
+    PatternPtr got(FcFontMatch(nullptr, pat.get(), &res));
+    if (!got) continue;
+    // The matched family must be the name itself or a face fontconfig binds
+    // to it strongly, as it binds metric-compatible faces to the names they
+    // stand in for; weakly bound fallbacks do not count.
+    std::string got_family = lower(get_string(got.get(), FC_FAMILY));
+    bool bound = false;
+    FcValue v;
+    FcValueBinding binding;
+    for (int i = 0; FcPatternGetWithBinding(pat.get(), FC_FAMILY, i, &v, &binding) == FcResultMatch; ++i) {
+      if (v.type == FcTypeString && binding != FcValueBindingWeak &&
+          lower(reinterpret_cast<const char*>(v.u.s)) == got_family) {
+        bound = true;
+        break;
+      }
+    }
+    if (!bound || !same_style(style, get_string(got.get(), FC_STYLE))) continue;
+    FaceInfo f = info_from(got.get());
+    if (const FaceInfo* known = lookup_file(f.file, f.index)) f = *known;
+    if (!f.outline || (f.symbol && code_page != kCodePageSymbol)) continue;
+    return {true, f};
+  }
+  return {false, default_face()};
+}
+
+const FaceInfo& Catalog::default_face() {
+  faces();
+  if (have_default_) return default_;
+  PatternPtr pat(FcPatternCreate());
+  FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcPatternAddBool(pat.get(), FC_OUTLINE, FcTrue);
+  FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
+  FcDefaultSubstitute(pat.get());
+  FcResult res = FcResultNoMatch;
+  PatternPtr got(FcFontMatch(nullptr, pat.get(), &res));
+  default_ = got ? info_from(got.get()) : FaceInfo{};
+  if (const FaceInfo* known = lookup_file(default_.file, default_.index)) default_ = *known;
+  have_default_ = true;
+  return default_;
+}
+
+}  // namespace pm::font

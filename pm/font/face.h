@@ -1,0 +1,90 @@
+// An opened font face: FreeType for unhinted outlines and metrics, HarfBuzz
+// for advances and kerning. Faces are opened lazily and cached by file.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gpi/path.h"
+
+namespace pm::font {
+
+struct FaceInfo;
+
+// A glyph outline in font units, y up, as figures of lines and cubics.
+using GlyphOutline = Path;
+
+// The vertical metrics pair every measurement uses: the OS/2 table's
+// usWinAscent and usWinDescent, which bound the face's glyphs; faces
+// without that table fall back to hhea's ascender and descender.
+struct FaceMetrics {
+  int em = 1000;
+  int ascender = 800;   // above the baseline, font units, positive
+  int descender = 200;  // below the baseline, font units, positive
+  int x_height = 0;
+  int line_gap = 0;
+  int avg_width = 0;
+  int max_advance = 0;
+  int weight_class = 400;
+  int width_class = 5;
+  int underline_size = 0, underline_pos = 0;
+  int strikeout_size = 0, strikeout_pos = 0;
+  bool italic = false;
+};
+
+// One shaped glyph: its id, the index of the character it stands for, and
+// its advance and offset in font units (kerning included).
+struct ShapedGlyph {
+  unsigned id = 0;
+  unsigned cluster = 0;
+  int x_advance = 0, y_advance = 0, x_offset = 0, y_offset = 0;
+};
+
+class Face {
+ public:
+  // Opens file/index; null when FreeType cannot open it.
+  static std::shared_ptr<Face> open(const std::string& file, int index, bool symbol);
+  ~Face();
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+
+  const FaceMetrics& metrics() const { return metrics_; }
+  bool symbol() const { return symbol_; }
+
+  // Shapes single-byte text: kerning on, ligatures off, one glyph per byte.
+  std::vector<ShapedGlyph> shape(const char* text, int count);
+
+  // The unhinted outline of a glyph in font units (cached).
+  const GlyphOutline& outline(unsigned glyph);
+
+ private:
+  Face() = default;
+  struct FtFaceDone {
+    void operator()(FT_Face f) const { FT_Done_Face(f); }
+  };
+  struct HbFontDone {
+    void operator()(hb_font_t* f) const { hb_font_destroy(f); }
+  };
+  struct HbBufferDone {
+    void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
+  };
+  std::shared_ptr<void> library_;  // the FreeType library this face lives in
+  std::unique_ptr<FT_FaceRec_, FtFaceDone> ft_;
+  std::unique_ptr<hb_font_t, HbFontDone> hb_;
+  std::unique_ptr<hb_buffer_t, HbBufferDone> buf_;
+  FaceMetrics metrics_;
+  bool symbol_ = false;
+  std::unordered_map<unsigned, GlyphOutline> outlines_;
+};
+
+// The process's face cache: one opened Face per file and index.
+std::shared_ptr<Face> open_cached(const std::string& file, int index, bool symbol);
+void drop_face_cache();
+
+}  // namespace pm::font

@@ -1,0 +1,63 @@
+// Text geometry: one rule for drawing, paths and measuring. A glyph point
+// (u, v) in font units is scaled by the character box, sheared, moved along
+// the baseline to its pen position, rotated by the character angle and
+// translated to the start point.
+#pragma once
+
+#include <vector>
+
+#include "font/face.h"
+#include "gpi/path.h"
+
+namespace pm::font {
+
+struct TextAttrs {
+  double cx = 0, cy = 0;        // character box, world units; negative reflects
+  long shear_x = 0, shear_y = 1;  // upright strokes run along (shear_x, shear_y)
+  long angle_x = 1, angle_y = 0;  // baseline direction
+  double extra = 0;             // added after every character
+  double break_extra = 0;       // added after every blank
+};
+
+// Maps a point of the scaled glyph space, pen offset included, to world
+// offsets from the start point.
+class TextTransform {
+ public:
+  explicit TextTransform(const TextAttrs& a);
+  // (px, y): px along the baseline (pen plus sheared x), y above it.
+  PointD map(double x, double y, double pen) const;
+
+ private:
+  double shear_;  // shear_x / |shear_y|
+  double flip_;   // sign of shear_y
+  double cos_, sin_;
+};
+
+struct PlacedGlyph {
+  unsigned id = 0;
+  double pen = 0;          // pen position along the baseline, world units
+  double ox = 0, oy = 0;   // glyph offset, font units
+};
+
+struct Layout {
+  std::vector<PlacedGlyph> glyphs;
+  double end = 0;  // where the pen ends, along the baseline
+};
+
+Layout layout(Face& face, const TextAttrs& a, const char* text, int count);
+
+// Appends the glyph outlines of a laid-out string starting at `start`.
+void append_outline(Face& face, const TextAttrs& a, const Layout& l, PointD start, Path* out);
+
+// The five text box points relative to the start: top left, bottom left,
+// top right, bottom right, concatenation point. ascender and descender are
+// the metrics' lMaxAscender and lMaxDescender at this box.
+struct BoxPoint {
+  long x, y;
+};
+void text_box(const TextAttrs& a, const Layout& l, long ascender, long descender, BoxPoint out[5]);
+
+// The font's vertical metrics at a character box height, world units.
+long scaled(int font_units, double box, int em);
+
+}  // namespace pm::font

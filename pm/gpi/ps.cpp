@@ -1,0 +1,225 @@
+#include "gpi/ps.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/handles.h"
+
+namespace pm::gpi {
+
+bool color_rgb(long index, uint32_t* rgb) {
+  static const uint32_t table[16] = {0xFFFFFF, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF,
+                                     0xFFFF00, 0x000000, 0x808080, 0x000080, 0x800000, 0x800080,
+                                     0x008000, 0x008080, 0x808000, 0xCCCCCC};
+  if (index >= 0 && index < 16) {
+    *rgb = table[index];
+  } else if (index == CLR_WHITE) {
+    *rgb = 0xFFFFFF;
+  } else if (index == CLR_BLACK || index == CLR_DEFAULT) {
+    *rgb = 0x000000;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+PresSpace::PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device& dev, const cairo_region_t* clip)
+    : hdc_(hdc), dev_(dev), height_(height), cr_(cairo_create(target)) {
+  if (clip) update_.reset(cairo_region_copy(clip));
+  // The default character box: 12 points at the device's font resolution,
+  // in sixteenths of a pel.
+  char_box.cx = FIXED(((16 * dev.dpi_x * 120 + 360) / 720) << 12);
+  char_box.cy = FIXED(((16 * dev.dpi_y * 120 + 360) / 720) << 12);
+  apply_clip();
+}
+
+void PresSpace::apply_clip() {
+  cairo_t* c = cr_.get();
+  cairo_reset_clip(c);
+  cairo_identity_matrix(c);
+  if (update_) {
+    cairo_new_path(c);
+    int n = cairo_region_num_rectangles(update_.get());
+    for (int i = 0; i < n; ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(update_.get(), i, &r);
+      cairo_rectangle(c, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(c);
+  }
+  // World to pixels: y up, a world point at a pixel's centre.
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, 1, 0, 0, -1, 0.5, height_ - 0.5);
+  cairo_set_matrix(c, &m);
+  if (clip_path) {
+    clip_path->to_cairo(c);
+    cairo_set_fill_rule(c, clip_rule);
+    cairo_clip(c);
+  }
+}
+
+void PresSpace::use_color(long index) {
+  uint32_t rgb = 0;
+  color_rgb(index, &rgb);
+  cairo_set_source_rgb(cr_.get(), ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+font::Face* PresSpace::face() {
+  if (charset != LCID_DEFAULT) {
+    auto it = fonts.find(charset);
+    if (it != fonts.end()) {
+      LogFont& f = it->second;
+      if (!f.face) f.face = font::open_cached(f.info.file, f.info.index, f.info.symbol);
+      if (f.face) return f.face.get();
+    }
+  }
+  if (!default_face_) {
+    const font::FaceInfo& d = font::Catalog::get().default_face();
+    default_face_ = font::open_cached(d.file, d.index, d.symbol);
+  }
+  return default_face_.get();
+}
+
+const font::FaceInfo& PresSpace::face_info() {
+  if (charset != LCID_DEFAULT) {
+    auto it = fonts.find(charset);
+    if (it != fonts.end()) return it->second.info;
+  }
+  return font::Catalog::get().default_face();
+}
+
+font::TextAttrs PresSpace::text_attrs() const {
+  font::TextAttrs a;
+  a.cx = char_box.cx / 65536.0;
+  a.cy = char_box.cy / 65536.0;
+  a.shear_x = char_shear.x;
+  a.shear_y = char_shear.y;
+  a.angle_x = char_angle.x;
+  a.angle_y = char_angle.y;
+  a.extra = char_extra / 65536.0;
+  a.break_extra = char_break_extra / 65536.0;
+  return a;
+}
+
+void PresSpace::metrics(FONTMETRICS* out) {
+  std::memset(out, 0, sizeof *out);
+  const font::FaceInfo& info = face_info();
+  font::Face* f = face();
+  std::strncpy(out->szFamilyname, info.family.c_str(), FACESIZE - 1);
+  std::strncpy(out->szFacename, info.name.c_str(), FACESIZE - 1);
+  out->usCodePage = info.symbol ? font::kCodePageSymbol : font::kCodePageText;
+  out->fsDefn = info.outline ? FM_DEFN_OUTLINE : 0;
+  out->sXDeviceRes = SHORT(dev_.dpi_x);
+  out->sYDeviceRes = SHORT(dev_.dpi_y);
+  // Single-byte text: characters 32 to 255; default and break characters
+  // are offsets from the first.
+  out->sFirstChar = 32;
+  out->sLastChar = 255;
+  out->sDefaultChar = '?' - 32;
+  out->sBreakChar = 0;
+  out->sMinimumPointSize = 1;
+  out->sMaximumPointSize = 32767;
+  if (!f) return;
+  const font::FaceMetrics& m = f->metrics();
+  double cx = char_box.cx / 65536.0, cy = char_box.cy / 65536.0;
+  auto v = [&](int units) { return LONG(font::scaled(units, cy, m.em)); };
+  auto h = [&](int units) { return LONG(font::scaled(units, cx, m.em)); };
+  out->lEmHeight = LONG(std::lround(std::fabs(cy)));
+  out->lMaxAscender = v(m.ascender);
+  out->lMaxDescender = v(m.descender);
+  out->lXHeight = v(m.x_height);
+  out->lLowerCaseAscent = v(m.ascender);
+  out->lLowerCaseDescent = v(m.descender);
+  out->lMaxBaselineExt = out->lMaxAscender + out->lMaxDescender;
+  out->lInternalLeading = out->lMaxBaselineExt - out->lEmHeight;
+  out->lExternalLeading = v(m.line_gap);
+  out->lAveCharWidth = h(m.avg_width);
+  out->lMaxCharInc = h(m.max_advance);
+  out->lEmInc = LONG(std::lround(std::fabs(cx)));
+  out->usWeightClass = USHORT((m.weight_class + 50) / 100);
+  out->usWidthClass = USHORT(m.width_class);
+  out->fsSelection = m.italic ? FATTR_SEL_ITALIC : 0;
+  out->fsType = FATTR_TYPE_KERNING;
+  out->sNominalPointSize = SHORT(std::lround(std::fabs(cy) * 720.0 / dev_.dpi_y));
+  out->lUnderscoreSize = v(m.underline_size);
+  out->lUnderscorePosition = v(-m.underline_pos);
+  out->lStrikeoutSize = v(m.strikeout_size);
+  out->lStrikeoutPosition = v(m.strikeout_pos);
+  out->lSubscriptXSize = out->lSuperscriptXSize = out->lEmInc * 2 / 3;
+  out->lSubscriptYSize = out->lSuperscriptYSize = out->lEmHeight * 2 / 3;
+  out->lSubscriptYOffset = out->lEmHeight / 5;
+  out->lSuperscriptYOffset = out->lEmHeight / 2;
+}
+
+bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
+  font::Face* f = face();
+  if (!f) return false;
+  font::TextAttrs a = text_attrs();
+  font::Layout l = font::layout(*f, a, text, int(count));
+  PointD origin{double(start.x), double(start.y)};
+  font::TextTransform t(a);
+  PointD end = t.map(0, 0, l.end);
+  position = {LONG(std::lround(start.x + end.x)), LONG(std::lround(start.y + end.y))};
+  if (in_path) {
+    font::append_outline(*f, a, l, origin, &building);
+    return true;
+  }
+  Path p;
+  font::append_outline(*f, a, l, origin, &p);
+  fill(p, CAIRO_FILL_RULE_WINDING);
+  return true;
+}
+
+bool PresSpace::text_box(const char* text, long count, POINTL out[5]) {
+  font::Face* f = face();
+  if (!f) return false;
+  font::TextAttrs a = text_attrs();
+  font::Layout l = font::layout(*f, a, text, int(count));
+  FONTMETRICS fm;
+  metrics(&fm);
+  font::BoxPoint box[5];
+  font::text_box(a, l, fm.lMaxAscender, fm.lMaxDescender, box);
+  for (int i = 0; i < 5; ++i) out[i] = {LONG(box[i].x), LONG(box[i].y)};
+  return true;
+}
+
+void PresSpace::fill(const Path& path, cairo_fill_rule_t rule) {
+  cairo_t* c = cr_.get();
+  path.to_cairo(c);
+  cairo_set_fill_rule(c, rule);
+  use_color(color);
+  cairo_fill(c);
+}
+
+namespace {
+
+struct Tables {
+  HandleTable<PresSpace> ps{Kind::PresSpace};
+  HandleTable<Device> devices{Kind::Device};
+};
+
+Tables& tables() {
+  static Tables t;
+  return t;
+}
+
+}  // namespace
+
+HPS create_ps(cairo_surface_t* target, int height, const Device& dev, const cairo_region_t* clip) {
+  Tables& t = tables();
+  HDC hdc = t.devices.add(std::make_unique<Device>(dev));
+  if (!hdc) return NULLHANDLE;
+  HPS h = t.ps.add(std::make_unique<PresSpace>(target, height, hdc, dev, clip));
+  if (!h) t.devices.take(hdc);
+  return h;
+}
+
+void destroy_ps(HPS hps) {
+  Tables& t = tables();
+  if (auto ps = t.ps.take(hps)) t.devices.take(ps->hdc());
+}
+
+PresSpace* lookup_ps(HPS hps) { return tables().ps.get(hps); }
+const Device* lookup_device(HDC hdc) { return tables().devices.get(hdc); }
+
+}  // namespace pm::gpi

@@ -1,0 +1,120 @@
+// The presentation space engine: attributes, colours, logical fonts, text,
+// the current path and the clip. World coordinates are pels with the origin
+// at the lower-left corner of the target and y up; one cairo matrix maps
+// them to the target's pixels, a world point at a pixel's centre.
+#pragma once
+
+#include <cairo.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "font/catalog.h"
+#include "font/face.h"
+#include "font/text.h"
+#include "gpi/path.h"
+#include "pm/pm.h"
+
+namespace pm::gpi {
+
+struct Device {
+  int dpi_x = 96, dpi_y = 96;
+  int width = 0, height = 0;
+};
+
+struct LogFont {
+  FATTRS attrs{};
+  font::FaceInfo info;
+  bool matched = false;
+  std::shared_ptr<font::Face> face;  // opened on first use
+};
+
+struct CairoDone {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+struct RegionDone {
+  void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
+};
+using CairoPtr = std::unique_ptr<cairo_t, CairoDone>;
+using RegionPtr = std::unique_ptr<cairo_region_t, RegionDone>;
+
+// RGB of a colour index of the default colour table; false for an index
+// the table does not hold.
+bool color_rgb(long index, uint32_t* rgb);
+
+class PresSpace {
+ public:
+  // target: the surface drawn on, height pixels high. clip: the area output
+  // is limited to, in pixels (null: the whole target).
+  PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device& dev, const cairo_region_t* clip);
+
+  HDC hdc() const { return hdc_; }
+  const Device& device() const { return dev_; }
+  cairo_t* cr() const { return cr_.get(); }
+
+  // Attributes.
+  long color = CLR_DEFAULT;
+  long pattern = PATSYM_DEFAULT;
+  FIXED line_width = LINEWIDTH_NORMAL;
+  long line_width_geom = 1;
+  long line_end = LINEEND_DEFAULT;
+  long line_join = LINEJOIN_DEFAULT;
+  SIZEF char_box{};
+  POINTL char_shear{0, 1};
+  GRADIENTL char_angle{1, 0};
+  FIXED char_extra = 0;
+  FIXED char_break_extra = 0;
+  POINTL position{0, 0};
+
+  // Logical fonts.
+  std::map<long, LogFont> fonts;
+  long charset = LCID_DEFAULT;
+
+  // Paths: the one being defined between GpiBeginPath and GpiEndPath, and
+  // path 1 once finished.
+  bool in_path = false;
+  Path building;
+  std::optional<Path> finished;
+
+  // Clip path in force (world coordinates), with its fill rule.
+  std::optional<Path> clip_path;
+  cairo_fill_rule_t clip_rule = CAIRO_FILL_RULE_EVEN_ODD;
+
+  // Re-applies the update region and the clip path to the cairo context.
+  void apply_clip();
+  // Sets the cairo source to the current colour.
+  void use_color(long index);
+
+  // The face, name and box the current character set draws with.
+  font::Face* face();
+  const font::FaceInfo& face_info();
+  font::TextAttrs text_attrs() const;
+  // The selected font's metrics at the current character box.
+  void metrics(FONTMETRICS* out);
+
+  // Text at a start point: drawn in the current colour, or added to the
+  // path being defined. Returns false when no face can be opened.
+  bool char_string_at(POINTL start, const char* text, long count);
+  bool text_box(const char* text, long count, POINTL out[5]);
+
+  // Fills a world-space path in the current colour.
+  void fill(const Path& path, cairo_fill_rule_t rule);
+
+ private:
+  HDC hdc_;
+  Device dev_;
+  int height_;
+  CairoPtr cr_;
+  RegionPtr update_;
+  std::shared_ptr<font::Face> default_face_;
+};
+
+// The table of presentation spaces and devices.
+HPS create_ps(cairo_surface_t* target, int height, const Device& dev, const cairo_region_t* clip);
+void destroy_ps(HPS hps);
+PresSpace* lookup_ps(HPS hps);
+const Device* lookup_device(HDC hdc);
+
+}  // namespace pm::gpi

@@ -1,0 +1,123 @@
+#include "trace/trace.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace pm::trace {
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+struct Sink {
+  bool checked = false;
+  std::unique_ptr<FILE, FileCloser> file;
+};
+
+Sink& sink() {
+  static Sink s;
+  if (!s.checked) {
+    s.checked = true;
+    const char* path = std::getenv("PM_TRACE");
+    if (path && *path) s.file.reset(std::fopen(path, "a"));
+  }
+  return s;
+}
+
+}  // namespace
+
+bool enabled() { return sink().file != nullptr; }
+
+void reset() {
+  Sink& s = sink();
+  s.file.reset();
+  s.checked = false;
+}
+
+std::string fixed(FIXED v) {
+  // Up to four fraction digits, trailing zeros dropped: 21.3125, 96, -95.9375.
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4f", v / 65536.0);
+  std::string s = buf;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s;
+}
+
+std::string point(const POINTL& p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+
+std::string points(const POINTL* p, long n) {
+  std::string s = "[";
+  for (long i = 0; p && i < n; ++i) s += (i ? "," : "") + point(p[i]);
+  return s + "]";
+}
+
+std::string longs(const LONG* v, long n) {
+  std::string s = "[";
+  for (long i = 0; v && i < n; ++i) s += (i ? "," : "") + std::to_string(v[i]);
+  return s + "]";
+}
+
+std::string text(const char* s, long n) {
+  std::string r = "\"";
+  for (long i = 0; s && i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '"' || c == '\\') {
+      r += '\\';
+      r += char(c);
+    } else if (c < 32 || c >= 127) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02X", c);
+      r += b;
+    } else {
+      r += char(c);
+    }
+  }
+  return r + "\"";
+}
+
+static std::string face(const char* name) { return text(name, long(strnlen(name, FACESIZE))); }
+
+std::string fattrs(const FATTRS& f) {
+  return "FATTRS{" + face(f.szFacename) + ",cp=" + std::to_string(f.usCodePage) + "}";
+}
+
+std::string metrics(const FONTMETRICS& m) {
+  return "FONTMETRICS{" + face(m.szFacename) + ",asc=" + std::to_string(m.lMaxAscender) +
+         ",desc=" + std::to_string(m.lMaxDescender) + ",outline=" + std::to_string(m.fsDefn & FM_DEFN_OUTLINE) + "}";
+}
+
+Line::Line(const char* name) : on_(enabled()) {
+  if (on_) line_ = name;
+}
+
+Line::~Line() {
+  if (!on_) return;
+  Sink& s = sink();
+  if (!s.file) return;
+  std::string l = line_ + " -> " + (result_.empty() ? "?" : result_) + outs_ + "\n";
+  std::fputs(l.c_str(), s.file.get());
+  std::fflush(s.file.get());
+}
+
+Line& Line::arg(long v) {
+  if (on_) line_ += " " + std::to_string(v);
+  return *this;
+}
+
+Line& Line::arg(const std::string& s) {
+  if (on_) line_ += " " + s;
+  return *this;
+}
+
+Line& Line::out(const std::string& s) {
+  if (on_) outs_ += " " + s;
+  return *this;
+}
+
+}  // namespace pm::trace

@@ -1,0 +1,48 @@
+// The call trace: one line per platform call when PM_TRACE names a file.
+// A line holds the operation, its arguments as passed (handles left out),
+// " -> " and the result, then whatever the call wrote back.
+#pragma once
+
+#include <string>
+
+#include "pm/pm.h"
+
+namespace pm::trace {
+
+bool enabled();
+// Flushes and closes the trace file; further lines open it again.
+void reset();
+
+std::string fixed(FIXED v);
+std::string point(const POINTL& p);
+std::string points(const POINTL* p, long n);
+std::string longs(const LONG* v, long n);
+std::string text(const char* s, long n);
+std::string fattrs(const FATTRS& f);
+std::string metrics(const FONTMETRICS& m);
+
+class Line {
+ public:
+  explicit Line(const char* name);
+  ~Line();
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
+
+  Line& arg(long v);
+  Line& arg(const std::string& s);
+  Line& out(const std::string& s);
+  template <typename R>
+  R ret(R r) {
+    if (on_) result_ = std::to_string(static_cast<long>(r));
+    return r;
+  }
+  bool on() const { return on_; }
+
+ private:
+  bool on_;
+  std::string line_;
+  std::string result_;
+  std::string outs_;
+};
+
+}  // namespace pm::trace

@@ -1,0 +1,57 @@
+#include "shell/toolkit.h"
+
+#include <string.h>
+
+LONG CreateOutlineFont(HPS hps, LONG lcid, PCSZ pszFacename, USHORT fsSelection, USHORT usCodePage) {
+  FATTRS fat;
+  LONG lResult;
+
+  memset(&fat, 0, sizeof fat);
+  fat.usRecordLength = sizeof(FATTRS);
+  fat.fsSelection = fsSelection;
+  fat.lMatch = 0;
+  // The name has at most 31 characters; a longer one is cut to fit.
+  strncpy(fat.szFacename, pszFacename, FACESIZE - 1);
+  fat.idRegistry = 0;
+  fat.usCodePage = usCodePage;
+  fat.lMaxBaselineExt = 0;
+  fat.lAveCharWidth = 0;
+  fat.fsType = FATTR_TYPE_KERNING | FATTR_TYPE_MBCS;
+  fat.fsFontUse = 0;
+
+  lResult = GpiCreateLogFont(hps, NULL, lcid, &fat);
+
+  // Not found under the default code page: try the symbol code page.
+  if (lResult == FONT_DEFAULT && usCodePage == 0) {
+    fat.usCodePage = 65400;
+    lResult = GpiCreateLogFont(hps, NULL, lcid, &fat);
+  }
+  return lResult;
+}
+
+BOOL ScaleOutlineFont(HPS hps, LONG lPointSize, LONG lPointWidth) {
+  HDC hdc;
+  LONG xRes = 0, yRes = 0;
+  POINTL aptl[2];
+  SIZEF sizfx;
+
+  hdc = GpiQueryDevice(hps);
+  DevQueryCaps(hdc, CAPS_HORIZONTAL_FONT_RES, 1, &xRes);
+  DevQueryCaps(hdc, CAPS_VERTICAL_FONT_RES, 1, &yRes);
+
+  if (lPointWidth == 0) lPointWidth = lPointSize;
+
+  // Sixteenths of a device unit, rounded for positive sizes.
+  aptl[0].x = 0;
+  aptl[0].y = 0;
+  aptl[1].x = ((xRes * 16) * lPointWidth + 360) / 720;
+  aptl[1].y = ((yRes * 16) * lPointSize + 360) / 720;
+
+  GpiConvert(hps, CVTC_DEVICE, CVTC_PAGE, 2, aptl);
+
+  // Sixteenths times 4096 give FIXED page units.
+  sizfx.cx = (FIXED)((ULONG)(aptl[1].x - aptl[0].x) << 12);
+  sizfx.cy = (FIXED)((ULONG)(aptl[1].y - aptl[0].y) << 12);
+
+  return GpiSetCharBox(hps, &sizfx);
+}
