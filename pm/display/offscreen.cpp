@@ -123,6 +123,11 @@ std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::str
     *error = "pm: PM_SIZE must be WxH or a comma-separated list such as 320x200,800x600, got '" + sizes + "'";
     return nullptr;
   }
+  // The last size is the one written, and a PNG holds at least one pixel.
+  if (list.back().w == 0 || list.back().h == 0) {
+    *error = "pm: PM_SIZE must end with a size of at least 1x1, since that one is written to PNG, got '" + sizes + "'";
+    return nullptr;
+  }
   return std::make_unique<Offscreen>(output, std::move(list), dpi);
 }
 

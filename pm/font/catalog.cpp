@@ -39,13 +39,17 @@ bool regular_style(const std::string& style) {
   return s.empty() || s == "regular" || s == "book" || s == "roman" || s == "normal" || s == "plain";
 }
 
-// A face whose characters all lie in the first 256 code points is a
-// symbol face: real text faces carry dashes, quotes and the like beyond it.
+// A symbol face is one that cannot write text in the default code page:
+// one that lacks the Latin letters, or one whose characters all lie in the
+// first 256 code points (a symbol encoding; real text faces carry dashes,
+// quotes and the like beyond them).
 bool is_symbol(FcPattern* p) {
   FcBool sym = FcFalse;
   if (FcPatternGetBool(p, FC_SYMBOL, 0, &sym) == FcResultMatch && sym) return true;
   FcCharSet* cs = nullptr;
   if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
+  for (FcChar32 c : {FcChar32('A'), FcChar32('Z'), FcChar32('a'), FcChar32('e'), FcChar32('z')})
+    if (!FcCharSetHasChar(cs, c)) return true;
   FcChar32 map[FC_CHARSET_MAP_SIZE];
   FcChar32 next = 0;
   FcChar32 page = FcCharSetFirstPage(cs, map, &next);

@@ -73,14 +73,16 @@ LONG GpiCreateLogFont(HPS hps, const char* pName, LONG lLcid, const FATTRS* pfat
   if (pfatAttrs) t.arg(trace::fattrs(*pfatAttrs));
   PresSpace* ps = lookup_ps(hps);
   (void)pName;  // logical font names are not kept
-  if (!ps || !pfatAttrs || lLcid < 1 || lLcid > 254 || ps->fonts.count(lLcid)) return t.ret(GPI_ERROR);
+  // An lcid may be defined again while it is not the selected font; the new
+  // definition replaces the old.
+  if (!ps || !pfatAttrs || lLcid < 1 || lLcid > 254 || ps->charset == lLcid) return t.ret(GPI_ERROR);
   pm::gpi::LogFont f;
   f.attrs = *pfatAttrs;
   std::string name(f.attrs.szFacename, strnlen(f.attrs.szFacename, FACESIZE));
   auto m = pm::font::Catalog::get().match(name, f.attrs.usCodePage, f.attrs.idRegistry);
   f.info = m.face;
   f.matched = m.found;
-  ps->fonts.emplace(lLcid, std::move(f));
+  ps->fonts[lLcid] = std::move(f);
   return t.ret(m.found ? FONT_MATCH : FONT_DEFAULT);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace pm::trace {
 namespace {
@@ -13,9 +14,15 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 
+// Calls nest (a dispatch calls the window procedure, which calls the
+// graphics), and a line is complete only when its call returns. Each line
+// takes its place when its call starts; the lines go out in that order once
+// the outermost call has returned.
 struct Sink {
   bool checked = false;
   std::unique_ptr<FILE, FileCloser> file;
+  std::vector<std::string> pending;
+  int depth = 0;
 };
 
 Sink& sink() {
@@ -36,6 +43,8 @@ void reset() {
   Sink& s = sink();
   s.file.reset();
   s.checked = false;
+  s.pending.clear();
+  s.depth = 0;
 }
 
 std::string fixed(FIXED v) {
@@ -93,16 +102,23 @@ std::string metrics(const FONTMETRICS& m) {
 }
 
 Line::Line(const char* name) : on_(enabled()) {
-  if (on_) line_ = name;
+  if (!on_) return;
+  line_ = name;
+  Sink& s = sink();
+  slot_ = s.pending.size();
+  s.pending.emplace_back();
+  ++s.depth;
 }
 
 Line::~Line() {
   if (!on_) return;
   Sink& s = sink();
-  if (!s.file) return;
-  std::string l = line_ + " -> " + (result_.empty() ? "?" : result_) + outs_ + "\n";
-  std::fputs(l.c_str(), s.file.get());
+  if (slot_ >= s.pending.size()) return;  // the trace was reset meanwhile
+  s.pending[slot_] = line_ + " -> " + (result_.empty() ? "?" : result_) + outs_ + "\n";
+  if (--s.depth > 0 || !s.file) return;
+  for (const std::string& l : s.pending) std::fputs(l.c_str(), s.file.get());
   std::fflush(s.file.get());
+  s.pending.clear();
 }
 
 Line& Line::arg(long v) {

@@ -40,6 +40,7 @@ class Line {
 
  private:
   bool on_;
+  size_t slot_ = 0;
   std::string line_;
   std::string result_;
   std::string outs_;

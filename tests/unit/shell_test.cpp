@@ -1,0 +1,99 @@
+// The demo shell's window procedure: what it keeps from WM_SIZE, what it
+// hands to PaintClient, and what it passes on to the default procedure.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "offscreen.h"
+#include "shell/shell.h"
+#include "trace/trace.h"
+
+namespace {
+std::vector<std::pair<SHORT, SHORT>> painted;
+}
+
+void PaintClient(HPS, SHORT cxClient, SHORT cyClient) { painted.push_back({cxClient, cyClient}); }
+
+namespace {
+
+TEST(ClientWndProc, KeepsTheClientSizeAndPassesItToEveryPaint) {
+  testing_support::TempDir dir;
+  std::string path = dir.path() + "/trace.txt";
+  setenv("PM_TRACE", path.c_str(), 1);
+  pm::trace::reset();
+  const HWND hwnd = 0x30010001;  // no such window: the platform calls fail, the shell goes on
+
+  painted.clear();
+  EXPECT_EQ(ClientWndProc(hwnd, WM_PAINT, 0, 0), 0u);  // before any size: 0 by 0
+  EXPECT_EQ(ClientWndProc(hwnd, WM_SIZE, MPFROM2SHORT(0, 0), MPFROM2SHORT(640, 480)), 0u);
+  EXPECT_EQ(ClientWndProc(hwnd, WM_PAINT, 0, 0), 0u);
+  // Sizes are signed 16-bit values: 40000 arrives as -25536.
+  EXPECT_EQ(ClientWndProc(hwnd, WM_SIZE, 0, MPFROM2SHORT(40000, 7)), 0u);
+  EXPECT_EQ(ClientWndProc(hwnd, WM_PAINT, 0, 0), 0u);
+  ClientWndProc(hwnd, WM_CLOSE, 0, 0);
+  ClientWndProc(hwnd, WM_CREATE, 0, 0);
+
+  unsetenv("PM_TRACE");
+  pm::trace::reset();
+  std::vector<std::pair<SHORT, SHORT>> want = {{0, 0}, {640, 480}, {-25536, 7}};
+  EXPECT_EQ(painted, want);
+
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  // Each paint brackets the erase; only the two messages the shell does not
+  // handle reach the default procedure.
+  std::vector<std::string> want_lines;
+  for (int i = 0; i < 3; ++i) {
+    want_lines.push_back("WinBeginPaint -> 0");
+    want_lines.push_back("GpiErase -> 0");
+    want_lines.push_back("WinEndPaint -> 0");
+  }
+  want_lines.push_back("WinDefWindowProc 41 0 0 -> 0");
+  want_lines.push_back("WinDefWindowProc 1 0 0 -> 0");
+  EXPECT_EQ(lines, want_lines);
+}
+
+TEST(Program, ClosesWithExitCodeZeroAfterTheLastPaint) {
+  auto r = testing_support::render("tlheights", "320x200");
+  EXPECT_EQ(r.exit_code, 0) << r.error;
+  // Created, sized, painted once, then closed by the default procedure.
+  std::vector<std::string> msgs;
+  for (const std::string& l : r.trace)
+    if (l.rfind("WinDispatchMsg ", 0) == 0 || l.rfind("WinDefWindowProc ", 0) == 0 || l.rfind("WinGetMsg ", 0) == 0)
+      msgs.push_back(l);
+  std::vector<std::string> want = {
+      "WinDefWindowProc 1 0 0 -> 0",                      // WM_CREATE, sent during creation
+      "WinGetMsg 0 0 -> 1 QMSG{35,0,0}",                  // the first paint (WM_SIZE was sent)
+      "WinDispatchMsg QMSG{35,0,0} -> 0",
+      "WinGetMsg 0 0 -> 1 QMSG{41,0,0}",                  // the offscreen driver closes the window
+      "WinDispatchMsg QMSG{41,0,0} -> 0",                 // calls are listed as they start
+      "WinDefWindowProc 41 0 0 -> 0",
+      "WinGetMsg 0 0 -> 0 QMSG{42,0,0}",                  // WM_QUIT ends the loop
+      "WinDefWindowProc 2 0 0 -> 0",                      // WM_DESTROY
+  };
+  EXPECT_EQ(msgs, want);
+}
+
+TEST(Program, WithoutADisplayOrOutputSaysSoAndFails) {
+  auto r = testing_support::render("tlheights", "320x200", 96,
+                                   {{"PM_OUTPUT", ""}, {"DISPLAY", ":9876"}});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.error.find(":9876"), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("PM_OUTPUT"), std::string::npos) << r.error;
+}
+
+TEST(Program, RefusesBadSettings) {
+  for (auto env : std::vector<testing_support::Env>{{{"PM_SIZE", "800by600"}}, {{"PM_SIZE", "800x600,"}},
+                                                    {{"PM_DPI", "-3"}}, {{"PM_OUTPUT", "/tmp/picture.jpg"}},
+                                                    {{"PM_SIZE", "800x600,800x0"}}}) {
+    auto r = testing_support::render("tlheights", "320x200", 96, env);
+    EXPECT_EQ(r.exit_code, 1) << env[0].first << "=" << env[0].second;
+    EXPECT_NE(r.error.find(env[0].first), std::string::npos) << r.error;
+  }
+}
+
+}  // namespace
