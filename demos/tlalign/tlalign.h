@@ -1,0 +1,6 @@
+// The paragraph tlalign paints.
+#pragma once
+
+#include "pm/pm.h"
+
+extern const CHAR szSampleText[];
