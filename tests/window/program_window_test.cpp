@@ -249,10 +249,20 @@ testing::AssertionResult wait_for_paint(Child& child, const std::string& trace, 
 // that is already gone must not end the test program.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
+// The display in DISPLAY. An X server resets when its last client leaves and
+// refuses connections meanwhile, so a test that starts just after another
+// ended tries again for a while. While this connection stays open the server
+// does not reset, and the programs started under it connect at once.
 DisplayPtr open_display() {
   XSetErrorHandler(ignore_x_error);
   const char* name = std::getenv("DISPLAY");
-  return DisplayPtr(name && *name ? XOpenDisplay(name) : nullptr);
+  if (!name || !*name) return nullptr;
+  DisplayPtr d;
+  wait_until([&] {
+    d.reset(XOpenDisplay(name));
+    return d != nullptr;
+  });
+  return d;
 }
 
 std::optional<long> window_pid(Display* d, Window w) {

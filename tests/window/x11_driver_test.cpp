@@ -57,11 +57,18 @@ class X11Driver : public testing::Test {
     XSetErrorHandler(ignore_x_error);
     const char* name = std::getenv("DISPLAY");
     ASSERT_TRUE(name && *name) << "DISPLAY is not set";
+    // The test's own connection first: an X server resets when its last
+    // client leaves (the previous test) and refuses connections meanwhile.
+    // While this one is open, the driver's connection is not refused.
+    const auto deadline = Clock::now() + kTimeout;
+    while (!dpy_ && Clock::now() < deadline) {
+      dpy_.reset(XOpenDisplay(name));
+      if (!dpy_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(dpy_) << "cannot open X display " << name;
     std::string error;
     driver_ = pm::display::make_x11(name, 0, &error);
     ASSERT_TRUE(driver_) << error;
-    dpy_.reset(XOpenDisplay(name));
-    ASSERT_TRUE(dpy_);
     id_ = driver_->create_window(kTitle, &width_, &height_);
     ASSERT_NE(id_, 0u);
     ASSERT_GT(width_, 0);
