@@ -1,0 +1,215 @@
+#include "gpi/draw.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "gpi/pattern.h"
+
+namespace pm::gpi {
+
+namespace {
+
+PointD world(POINTL p) { return {double(p.x), double(p.y)}; }
+
+// The path being defined gets a figure to continue: a new one at the
+// current position when it is empty or its last figure is closed.
+void continue_figure(PresSpace& ps) {
+  const auto& segs = ps.building.segments();
+  if (segs.empty() || segs.back().op == Segment::Op::Close) ps.building.move_to(world(ps.position));
+}
+
+void stroke_cosmetic(PresSpace& ps, const Path& path) {
+  cairo_t* c = ps.cr();
+  path.to_cairo(c);
+  ps.use_color(ps.color);
+  cairo_set_line_width(c, cosmetic_width(ps.line_width));
+  // Square ends cover the end pels fully; round joins keep sharp corners
+  // of thick outlines from spiking.
+  cairo_set_line_cap(c, CAIRO_LINE_CAP_SQUARE);
+  cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(c);
+}
+
+// A rectangle, its corners rounded by quarter ellipses of radii rx, ry.
+Path box_path(double x0, double y0, double x1, double y1, double rx, double ry) {
+  Path p;
+  if (rx <= 0 || ry <= 0) {
+    p.move_to({x0, y0});
+    p.line_to({x1, y0});
+    p.line_to({x1, y1});
+    p.line_to({x0, y1});
+    p.close();
+    return p;
+  }
+  const double k = 0.5522847498;  // cubic control distance for a quarter circle
+  double kx = k * rx, ky = k * ry;
+  p.move_to({x0 + rx, y0});
+  p.line_to({x1 - rx, y0});
+  p.curve_to({x1 - rx + kx, y0}, {x1, y0 + ry - ky}, {x1, y0 + ry});
+  p.line_to({x1, y1 - ry});
+  p.curve_to({x1, y1 - ry + ky}, {x1 - rx + kx, y1}, {x1 - rx, y1});
+  p.line_to({x0 + rx, y1});
+  p.curve_to({x0 + rx - kx, y1}, {x0, y1 - ry + ky}, {x0, y1 - ry});
+  p.line_to({x0, y0 + ry});
+  p.curve_to({x0, y0 + ry - ky}, {x0 + rx - kx, y0}, {x0 + rx, y0});
+  p.close();
+  return p;
+}
+
+// The same figures, each closed.
+Path closed(const Path& path) {
+  Path out;
+  bool open = false;
+  for (const Segment& s : path.segments()) {
+    if (s.op == Segment::Op::Move && open) out.close();
+    switch (s.op) {
+      case Segment::Op::Move: out.move_to(s.p[0]); open = false; break;
+      case Segment::Op::Line: out.line_to(s.p[0]); open = true; break;
+      case Segment::Op::Cubic: out.curve_to(s.p[0], s.p[1], s.p[2]); open = true; break;
+      case Segment::Op::Close: out.close(); open = false; break;
+    }
+  }
+  if (open) out.close();
+  return out;
+}
+
+bool have_path(const PresSpace& ps) { return !ps.in_path && ps.finished.has_value(); }
+
+}  // namespace
+
+double cosmetic_width(FIXED line_width) { return line_width > LINEWIDTH_NORMAL ? 2.0 : 1.0; }
+
+StrokeStyle stroke_style(const PresSpace& ps) {
+  StrokeStyle s;
+  s.width = std::max(1.0, double(ps.line_width_geom));
+  s.end = ps.line_end == LINEEND_DEFAULT ? LINEEND_FLAT : ps.line_end;
+  s.join = ps.line_join == LINEJOIN_DEFAULT ? LINEJOIN_BEVEL : ps.line_join;
+  return s;
+}
+
+void move(PresSpace& ps, POINTL to) {
+  if (ps.in_path) ps.building.move_to(world(to));
+  ps.position = to;
+}
+
+void line(PresSpace& ps, POINTL to) {
+  if (ps.in_path) {
+    continue_figure(ps);
+    ps.building.line_to(world(to));
+  } else {
+    Path p;
+    p.move_to(world(ps.position));
+    p.line_to(world(to));
+    stroke_cosmetic(ps, p);
+  }
+  ps.position = to;
+}
+
+void splines(PresSpace& ps, const POINTL* points, long n) {
+  Path drawn;
+  Path& p = ps.in_path ? ps.building : drawn;
+  if (ps.in_path)
+    continue_figure(ps);
+  else
+    p.move_to(world(ps.position));
+  for (long i = 0; i + 2 < n; i += 3) p.curve_to(world(points[i]), world(points[i + 1]), world(points[i + 2]));
+  if (!ps.in_path) stroke_cosmetic(ps, p);
+  ps.position = points[n - 1];
+}
+
+void box(PresSpace& ps, long control, POINTL corner, long hround, long vround) {
+  double x0 = std::min(ps.position.x, corner.x), x1 = std::max(ps.position.x, corner.x);
+  double y0 = std::min(ps.position.y, corner.y), y1 = std::max(ps.position.y, corner.y);
+  double rx = std::min(std::labs(hround) / 2.0, (x1 - x0) / 2), ry = std::min(std::labs(vround) / 2.0, (y1 - y0) / 2);
+  if (ps.in_path) {
+    ps.building.append(box_path(x0, y0, x1, y1, rx, ry));
+    return;
+  }
+  if (control & DRO_FILL) {
+    // World points are pel centres: half a pel more on every side covers
+    // the pels of both corners.
+    double grow = rx > 0 && ry > 0 ? 0.5 : 0;
+    fill_area(ps, box_path(x0 - 0.5, y0 - 0.5, x1 + 0.5, y1 + 0.5, rx + grow, ry + grow), CAIRO_FILL_RULE_WINDING);
+  }
+  if (control & DRO_OUTLINE) stroke_cosmetic(ps, box_path(x0, y0, x1, y1, rx, ry));
+}
+
+void fill_area(PresSpace& ps, const Path& path, cairo_fill_rule_t rule) {
+  cairo_t* c = ps.cr();
+  uint32_t rgb = 0;
+  color_rgb(ps.color, &rgb);
+  path.to_cairo(c);
+  cairo_set_fill_rule(c, rule);
+  if (set_area_source(c, ps.pattern, rgb))
+    cairo_fill(c);
+  else
+    cairo_new_path(c);
+}
+
+void outline(PresSpace& ps, const Path& path, bool close) { stroke_cosmetic(ps, close ? closed(path) : path); }
+
+bool begin_path(PresSpace& ps) {
+  if (ps.in_path) return false;
+  ps.in_path = true;
+  ps.building.clear();
+  ps.finished.reset();
+  return true;
+}
+
+bool end_path(PresSpace& ps) {
+  if (!ps.in_path) return false;
+  ps.in_path = false;
+  ps.finished = std::move(ps.building);
+  ps.building.clear();
+  return true;
+}
+
+bool outline_path(PresSpace& ps) {
+  if (!have_path(ps)) return false;
+  Path p = std::move(*ps.finished);
+  ps.finished.reset();
+  outline(ps, p, true);
+  return true;
+}
+
+bool fill_path(PresSpace& ps, cairo_fill_rule_t rule) {
+  if (!have_path(ps)) return false;
+  Path p = std::move(*ps.finished);
+  ps.finished.reset();
+  fill_area(ps, p, rule);
+  return true;
+}
+
+bool stroke_path(PresSpace& ps) {
+  if (!have_path(ps)) return false;
+  std::optional<Path> area = stroke_area(*ps.finished, stroke_style(ps));
+  if (!area) return false;
+  ps.finished.reset();
+  fill_area(ps, *area, CAIRO_FILL_RULE_WINDING);
+  return true;
+}
+
+bool modify_path(PresSpace& ps) {
+  if (!have_path(ps)) return false;
+  std::optional<Path> area = stroke_area(*ps.finished, stroke_style(ps));
+  if (!area) return false;
+  ps.finished = std::move(*area);
+  return true;
+}
+
+bool set_clip_path(PresSpace& ps, cairo_fill_rule_t rule, bool intersect) {
+  if (!have_path(ps)) return false;
+  Path p = closed(*ps.finished);
+  ps.finished.reset();
+  if (!intersect) ps.clip_paths.clear();
+  ps.clip_paths.push_back({std::move(p), rule});
+  ps.apply_clip();
+  return true;
+}
+
+void reset_clip_path(PresSpace& ps) {
+  ps.clip_paths.clear();
+  ps.apply_clip();
+}
+
+}  // namespace pm::gpi

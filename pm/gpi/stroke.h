@@ -1,0 +1,47 @@
+// Wide geometric lines. One stroker serves both drawing a wide line and
+// turning a path into the outline of that line, so the two always coincide.
+// The geometry is GEOS's buffer operation: it offsets every figure by half
+// the width with the requested ends and joins and returns the union of the
+// bands, whose boundary has no loops or spikes where flattened curves turn.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "gpi/path.h"
+
+namespace pm::gpi {
+
+// A figure flattened to straight pieces; a closed one ends where it starts.
+struct Polyline {
+  std::vector<PointD> points;
+  bool closed = false;
+};
+
+// The path's figures as polylines, curves split until no piece strays more
+// than `tolerance` world units from its curve.
+std::vector<Polyline> flatten(const Path& path, double tolerance);
+
+// The end and join values of the graphics interface (LINEEND_*, LINEJOIN_*,
+// the defaults already resolved to a concrete style).
+struct StrokeStyle {
+  double width = 1;
+  long end = 1;   // flat, square, round: 1, 2, 3
+  long join = 1;  // bevel, round, mitre: 1, 2, 3
+};
+
+// Joins whose mitre would reach further than this many half widths from the
+// vertex are cut square at that distance.
+constexpr double kMitreLimit = 10.0;
+
+// How closely curves and round ends and joins are followed, world units.
+constexpr double kFlatness = 0.1;
+
+// The area a wide line along every figure of the path covers, as closed
+// figures: outer boundaries counter-clockwise (y up), holes clockwise, so
+// either fill rule paints exactly the area. Open figures get the end at both
+// tips, closed figures joins all round and no ends. Empty when the path
+// draws nothing; nullopt when the geometry cannot be computed.
+std::optional<Path> stroke_area(const Path& path, const StrokeStyle& style);
+
+}  // namespace pm::gpi
