@@ -1,11 +1,13 @@
 #include "font/catalog.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace pm::font {
 namespace {
@@ -105,6 +107,20 @@ bool same_style(const std::string& want, const std::string& got) {
   return norm(want) == norm(got);
 }
 
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Case-insensitive order of names, then byte order, so that "DejaVu" and
+// "dejavu" sit together and the order is still total.
+bool name_before(const std::string& a, const std::string& b) {
+  std::string la = lower(a), lb = lower(b);
+  return la != lb ? la < lb : a < b;
+}
+
+bool file_present(const std::string& file) {
+  struct stat st;
+  return ::stat(file.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 std::string face_name(const std::string& family, const std::string& style) {
@@ -118,20 +134,39 @@ Catalog& Catalog::get() {
   return c;
 }
 
-bool Catalog::refresh() {
+Catalog::Refresh Catalog::refresh() {
   if (!built_) {
     build();
-    return false;
+    return Refresh::Unchanged;
   }
-  if (FcConfigUptoDate(nullptr)) return false;
-  FcInitReinitialize();
+  if (FcConfigUptoDate(nullptr) && !dirs_changed()) return Refresh::Unchanged;
+  if (!FcInitReinitialize()) return Refresh::Failed;
+  build();
+  return Refresh::Changed;
+}
+
+bool Catalog::reload() {
+  if (!FcInitReinitialize()) return false;
   build();
   return true;
 }
 
-const std::vector<FaceInfo>& Catalog::faces() {
+uint64_t Catalog::generation() {
+  faces();
+  return generation_;
+}
+
+const std::vector<FaceRef>& Catalog::faces() {
   if (!built_) build();
   return faces_;
+}
+
+bool Catalog::dirs_changed() const {
+  for (const auto& [dir, when] : dir_times_) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !same_time(st.st_mtim, when)) return true;
+  }
+  return false;
 }
 
 void Catalog::build() {
@@ -141,58 +176,112 @@ void Catalog::build() {
   by_name_.clear();
   by_file_.clear();
   match_cache_.clear();
-  have_default_ = false;
+  default_.reset();
+
   PatternPtr all(FcPatternCreate());
   ObjectSetPtr os(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_OUTLINE, FC_SYMBOL, FC_CHARSET,
                                    static_cast<char*>(nullptr)));
   FontSetPtr set(FcFontList(nullptr, all.get(), os.get()));
+  std::vector<FaceInfo> listed;
   if (set) {
-    faces_.reserve(size_t(set->nfont));
+    listed.reserve(size_t(set->nfont));
     for (int i = 0; i < set->nfont; ++i) {
       FaceInfo f = info_from(set->fonts[i]);
-      if (!f.file.empty() && !f.family.empty()) faces_.push_back(std::move(f));
+      if (!f.file.empty() && !f.family.empty()) listed.push_back(std::move(f));
     }
   }
-  std::sort(faces_.begin(), faces_.end(), [](const FaceInfo& a, const FaceInfo& b) {
-    if (a.name != b.name) return a.name < b.name;
+
+  // Metrics: kept from an earlier build while the file is unchanged, read
+  // afresh otherwise. A face FreeType cannot open is left out.
+  std::unordered_map<std::string, Probe> probed;
+  std::vector<std::pair<std::string, int>> to_read;
+  std::vector<std::string> to_read_keys;
+  for (const FaceInfo& f : listed) {
+    std::string key = file_key(f.file, f.index);
+    if (probed.count(key)) continue;
+    struct stat st;
+    Probe p;
+    if (::stat(f.file.c_str(), &st) != 0) {
+      probed.emplace(key, p);
+      continue;
+    }
+    p.size = st.st_size;
+    p.mtime = st.st_mtim;
+    auto old = probed_.find(key);
+    if (old != probed_.end() && old->second.size == p.size && same_time(old->second.mtime, p.mtime)) {
+      probed.emplace(key, old->second);
+      continue;
+    }
+    probed.emplace(key, p);
+    to_read.emplace_back(f.file, f.index);
+    to_read_keys.push_back(key);
+  }
+  std::vector<std::optional<FaceMetrics>> read = probe_all(to_read);
+  for (size_t i = 0; i < read.size(); ++i) probed[to_read_keys[i]].metrics = read[i];
+  probed_ = std::move(probed);
+
+  std::vector<FaceInfo> kept;
+  kept.reserve(listed.size());
+  for (FaceInfo& f : listed) {
+    const Probe& p = probed_[file_key(f.file, f.index)];
+    if (!p.metrics) continue;
+    f.metrics = *p.metrics;
+    kept.push_back(std::move(f));
+  }
+  std::sort(kept.begin(), kept.end(), [](const FaceInfo& a, const FaceInfo& b) {
+    if (a.name != b.name) return name_before(a.name, b.name);
     if (a.file != b.file) return a.file < b.file;
     return a.index < b.index;
   });
-  for (size_t i = 0; i < faces_.size(); ++i) {
-    by_name_.emplace(lower(faces_[i].name), i);
-    by_file_.emplace(file_key(faces_[i].file, faces_[i].index), i);
+  faces_.reserve(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    kept[i].registry = i < 0xFFFF ? uint16_t(i + 1) : 0;
+    by_name_.emplace(lower(kept[i].name), i);
+    by_file_.emplace(file_key(kept[i].file, kept[i].index), i);
+    faces_.push_back(std::make_shared<const FaceInfo>(std::move(kept[i])));
+  }
+
+  dir_times_.clear();
+  if (FcStrList* dirs = FcConfigGetFontDirs(nullptr)) {
+    while (FcChar8* d = FcStrListNext(dirs)) {
+      struct stat st;
+      std::string dir = reinterpret_cast<const char*>(d);
+      dir_times_.emplace_back(dir, ::stat(dir.c_str(), &st) == 0 ? st.st_mtim : timespec{});
+    }
+    FcStrListDone(dirs);
   }
 }
 
-const FaceInfo* Catalog::lookup_file(const std::string& file, int index) const {
+FaceRef Catalog::lookup_file(const std::string& file, int index) const {
   auto it = by_file_.find(file_key(file, index));
-  return it == by_file_.end() ? nullptr : &faces_[it->second];
+  return it == by_file_.end() ? nullptr : faces_[it->second];
 }
 
 Catalog::Match Catalog::match(const std::string& name, uint16_t code_page, uint16_t registry) {
   faces();
   bool symbol_ok = code_page == kCodePageSymbol;
+  auto usable = [&](const FaceInfo& f) { return f.outline && (!f.symbol || symbol_ok); };
   // A registry number names one catalog entry exactly.
   if (registry > 0 && registry <= faces_.size()) {
-    const FaceInfo& f = faces_[registry - 1];
-    if (lower(f.name) == lower(name) && f.outline && (!f.symbol || symbol_ok)) return {true, f};
+    const FaceRef& f = faces_[registry - 1];
+    if (lower(f->name) == lower(name) && usable(*f) && file_present(f->file)) return {true, f};
   }
   std::string key = lower(name) + "\n" + std::to_string(code_page);
   auto hit = match_cache_.find(key);
-  if (hit != match_cache_.end()) return hit->second;
-
   Match m;
-  auto range = by_name_.equal_range(lower(name));
-  size_t best = faces_.size();
-  for (auto it = range.first; it != range.second; ++it) {
-    const FaceInfo& f = faces_[it->second];
-    if (f.outline && (!f.symbol || symbol_ok)) best = std::min(best, it->second);
+  if (hit != match_cache_.end()) {
+    m = hit->second;
+  } else {
+    auto range = by_name_.equal_range(lower(name));
+    size_t best = faces_.size();
+    for (auto it = range.first; it != range.second; ++it)
+      if (usable(*faces_[it->second])) best = std::min(best, it->second);
+    m = best < faces_.size() ? Match{true, faces_[best]} : match_fontconfig(name, code_page);
+    match_cache_.emplace(key, m);
   }
-  if (best < faces_.size())
-    m = {true, faces_[best]};
-  else
-    m = match_fontconfig(name, code_page);
-  match_cache_.emplace(key, m);
+  // The catalog is brought up to date only when asked; a file removed
+  // since is realised like any face that is not installed.
+  if (m.found && !file_present(m.face->file)) return {false, default_face()};
   return m;
 }
 
@@ -233,17 +322,20 @@ Catalog::Match Catalog::match_fontconfig(const std::string& name, uint16_t code_
       }
     }
     if (!bound || !same_style(style, get_string(got.get(), FC_STYLE))) continue;
-    FaceInfo f = info_from(got.get());
-    if (const FaceInfo* known = lookup_file(f.file, f.index)) f = *known;
-    if (!f.outline || (f.symbol && code_page != kCodePageSymbol)) continue;
+    // Only a face of the catalog: one FreeType can open, with its metrics.
+    std::string file = get_string(got.get(), FC_FILE);
+    int index = 0;
+    FcPatternGetInteger(got.get(), FC_INDEX, 0, &index);
+    FaceRef f = lookup_file(file, index);
+    if (!f || !f->outline || (f->symbol && code_page != kCodePageSymbol)) continue;
     return {true, f};
   }
   return {false, default_face()};
 }
 
-const FaceInfo& Catalog::default_face() {
+FaceRef Catalog::default_face() {
   faces();
-  if (have_default_) return default_;
+  if (default_) return default_;
   PatternPtr pat(FcPatternCreate());
   FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
   FcPatternAddBool(pat.get(), FC_OUTLINE, FcTrue);
@@ -251,9 +343,19 @@ const FaceInfo& Catalog::default_face() {
   FcDefaultSubstitute(pat.get());
   FcResult res = FcResultNoMatch;
   PatternPtr got(FcFontMatch(nullptr, pat.get(), &res));
-  default_ = got ? info_from(got.get()) : FaceInfo{};
-  if (const FaceInfo* known = lookup_file(default_.file, default_.index)) default_ = *known;
-  have_default_ = true;
+  if (got) {
+    FaceInfo f = info_from(got.get());
+    default_ = lookup_file(f.file, f.index);
+    if (!default_ && !f.file.empty()) {
+      // Not listed (a face outside the catalog's directories): read it here.
+      if (auto m = probe(f.file, f.index)) {
+        f.metrics = *m;
+        default_ = std::make_shared<const FaceInfo>(std::move(f));
+      }
+    }
+  }
+  // No face at all: a nameless entry, whose text cannot be drawn.
+  if (!default_) default_ = std::make_shared<const FaceInfo>();
   return default_;
 }
 

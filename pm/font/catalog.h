@@ -2,12 +2,24 @@
 // name in "Family Style" form, and the matching of a requested face name to
 // an installed face (directly, or through the metric-compatible substitutes
 // that fontconfig binds to a name).
+//
+// Each face's metrics are read once, when the face is first listed (in
+// parallel, without keeping the face open), and kept with its entry for as
+// long as its file is unchanged, so that realising and measuring a font
+// never opens a file; only drawing does, through the face cache.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "font/face.h"
 
 namespace pm::font {
 
@@ -18,8 +30,11 @@ struct FaceInfo {
   std::string style;
   std::string name;  // "Family Style", style left out when regular; at most 31 characters
   bool outline = true;
-  bool symbol = false;  // no character beyond U+00FF: drawn through code page 65400
+  bool symbol = false;    // cannot write text in the default code page: drawn through code page 65400
+  FaceMetrics metrics;    // read when the face was listed
+  uint16_t registry = 0;  // position in the catalog plus one; 0 past 65535 faces
 };
+using FaceRef = std::shared_ptr<const FaceInfo>;
 
 // "Family Style" with regular-like styles dropped, cut to 31 characters.
 std::string face_name(const std::string& family, const std::string& style);
@@ -32,38 +47,59 @@ class Catalog {
  public:
   static Catalog& get();
 
-  // Brings fontconfig up to date; returns true when the installed fonts
-  // changed since the previous check (the catalog is then rebuilt).
-  bool refresh();
-  // Counts rebuilds; anything cached from the catalog keys on it.
-  uint64_t generation() const { return generation_; }
+  enum class Refresh { Unchanged, Changed, Failed };
+  // Brings the catalog up to date: when fonts were installed or removed
+  // (fontconfig's up-to-date check, and the font directories' modification
+  // times to the nanosecond, since fontconfig compares whole seconds),
+  // fontconfig is initialised again and the catalog rebuilt. Failed when
+  // the configuration cannot be loaded again; the catalog then stays.
+  Refresh refresh();
+  // Loads the configuration again (FONTCONFIG_FILE included) and rebuilds,
+  // whatever the up-to-date check says.
+  bool reload();
+  // Counts builds, the first one included; anything cached from the
+  // catalog keys on it.
+  uint64_t generation();
 
-  // Every face, ordered by name, then file, then index.
-  const std::vector<FaceInfo>& faces();
+  // Every face FreeType can open, ordered by name (ignoring case), then
+  // file, then index.
+  const std::vector<FaceRef>& faces();
 
   struct Match {
     bool found = false;  // false: the face is the default outline face
-    FaceInfo face;
+    FaceRef face;        // never null
   };
   // Realises a requested face name for a code page. registry, when
   // non-zero, is a position in faces() plus one that picks among faces of
-  // the same name.
+  // the same name. A face whose file has gone since it was listed is not
+  // found.
   Match match(const std::string& name, uint16_t code_page, uint16_t registry);
-  const FaceInfo& default_face();
+  FaceRef default_face();
 
  private:
   Catalog() = default;
   void build();
+  bool dirs_changed() const;
   Match match_fontconfig(const std::string& name, uint16_t code_page);
-  const FaceInfo* lookup_file(const std::string& file, int index) const;
+  FaceRef lookup_file(const std::string& file, int index) const;
+
+  // What was read of one face file, kept across rebuilds while the file's
+  // size and modification time stay the same.
+  struct Probe {
+    off_t size = 0;
+    timespec mtime{};
+    std::optional<FaceMetrics> metrics;  // none: FreeType cannot open it
+  };
+
   bool built_ = false;
   uint64_t generation_ = 0;
-  std::vector<FaceInfo> faces_;
+  std::vector<FaceRef> faces_;
   std::unordered_multimap<std::string, size_t> by_name_;  // lower-case name -> position
   std::unordered_map<std::string, size_t> by_file_;       // "file\nindex" -> position
   std::unordered_map<std::string, Match> match_cache_;
-  bool have_default_ = false;
-  FaceInfo default_;
+  std::unordered_map<std::string, Probe> probed_;          // "file\nindex" -> what was read
+  std::vector<std::pair<std::string, timespec>> dir_times_;  // font directories at the last build
+  FaceRef default_;
 };
 
 }  // namespace pm::font

@@ -5,7 +5,10 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 #include <utility>
 
 namespace pm::font {
@@ -100,11 +103,69 @@ FaceMetrics read_metrics(FT_Face f) {
   m.underline_pos = f->underline_position;
   if (!m.strikeout_size) m.strikeout_size = m.underline_size;
   if (!m.strikeout_pos) m.strikeout_pos = m.x_height / 2;
+  m.bbox_ymin = int(f->bbox.yMin);
+  m.bbox_ymax = int(f->bbox.yMax);
+  if (m.bbox_ymin >= m.bbox_ymax) {
+    m.bbox_ymin = -m.descender;
+    m.bbox_ymax = m.ascender;
+  }
   m.italic = (f->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   return m;
 }
 
+// A bitmap face's metrics from its first strike, in pixels.
+FaceMetrics read_strike_metrics(FT_Face f) {
+  FaceMetrics m;
+  if (f->num_fixed_sizes < 1 || FT_Select_Size(f, 0) != 0) return m;
+  const FT_Size_Metrics& s = f->size->metrics;
+  m.em = f->available_sizes[0].height > 0 ? f->available_sizes[0].height : 1;
+  m.ascender = int(s.ascender / 64);
+  m.descender = int(-s.descender / 64);
+  m.max_advance = int(s.max_advance / 64);
+  m.avg_width = m.max_advance / 2;
+  m.x_height = m.em / 2;
+  m.bbox_ymin = -m.descender;
+  m.bbox_ymax = m.ascender;
+  m.italic = (f->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  return m;
+}
+
+std::optional<FaceMetrics> probe_with(FT_Library lib, const std::string& file, int index) {
+  FT_Face f = nullptr;
+  if (!lib || FT_New_Face(lib, file.c_str(), index, &f) != 0 || !f) return std::nullopt;
+  std::unique_ptr<FT_FaceRec_, decltype(&FT_Done_Face)> owned(f, FT_Done_Face);
+  return FT_IS_SCALABLE(f) ? read_metrics(f) : read_strike_metrics(f);
+}
+
 }  // namespace
+
+std::optional<FaceMetrics> probe(const std::string& file, int index) {
+  return probe_with(library()->lib, file, index);
+}
+
+std::vector<std::optional<FaceMetrics>> probe_all(const std::vector<std::pair<std::string, int>>& faces) {
+  std::vector<std::optional<FaceMetrics>> out(faces.size());
+  // Opening a face costs from a tenth of a millisecond (TrueType) to a
+  // millisecond (Type 1); ten thousand of them are worth the cores.
+  constexpr size_t kPerWorker = 32;
+  size_t workers = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                    (faces.size() + kPerWorker - 1) / kPerWorker);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    Library lib;
+    for (size_t i; (i = next.fetch_add(1)) < faces.size();)
+      out[i] = probe_with(lib.lib, faces[i].first, faces[i].second);
+  };
+  if (workers <= 1) {
+    work();
+    return out;
+  }
+  {
+    std::vector<std::jthread> pool;
+    for (size_t w = 0; w < workers; ++w) pool.emplace_back(work);
+  }  // joined here
+  return out;
+}
 
 std::shared_ptr<Face> Face::open(const std::string& file, int index, bool symbol) {
   std::shared_ptr<Library> lib = library();

@@ -7,8 +7,10 @@
 #include <hb.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gpi/path.h"
@@ -35,8 +37,18 @@ struct FaceMetrics {
   int width_class = 5;
   int underline_size = 0, underline_pos = 0;
   int strikeout_size = 0, strikeout_pos = 0;
+  int bbox_ymin = -200, bbox_ymax = 800;  // the union of all glyphs' extents, font units, y up
   bool italic = false;
 };
+
+// Reads a face's metrics without keeping it open: what the catalog keeps
+// of every face, so that measuring never has to open a file. Null when
+// FreeType cannot open the face. For a bitmap face the metrics are those of
+// its first strike, in pixels, with the strike's height as the em.
+std::optional<FaceMetrics> probe(const std::string& file, int index);
+// The same for many faces at once, spread over the machine's cores (each
+// worker with its own FreeType library); results in the order asked.
+std::vector<std::optional<FaceMetrics>> probe_all(const std::vector<std::pair<std::string, int>>& faces);
 
 // One shaped glyph: its id, the index of the character it stands for, and
 // its advance and offset in font units (kerning included).

@@ -1,18 +1,20 @@
 // Graphics entry points: check the handle and arguments, call the
-// presentation space engine, record the call in the trace.
+// presentation space engine, record the call in the trace. None of these
+// reads the current position, so they look the space up with find_ps and
+// leave the end of text drawn out of sight unworked.
 #include <cstring>
 
 #include "gpi/ps.h"
 #include "pm/pm.h"
 #include "trace/trace.h"
 
-using pm::gpi::lookup_ps;
+using pm::gpi::find_ps;
 using pm::gpi::PresSpace;
 namespace trace = pm::trace;
 
 BOOL GpiErase(HPS hps) {
   trace::Line t("GpiErase");
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps) return t.ret(FALSE);
   cairo_t* c = ps->cr();
   cairo_save(c);
@@ -25,7 +27,7 @@ BOOL GpiErase(HPS hps) {
 
 HDC GpiQueryDevice(HPS hps) {
   trace::Line t("GpiQueryDevice");
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   // The device handle is left out of the trace like every handle.
   if (!ps) return t.ret(NULLHANDLE), NULLHANDLE;
   t.ret(1);
@@ -59,7 +61,7 @@ BOOL GpiConvert(HPS hps, LONG lSrc, LONG lTarg, LONG lCount, PPOINTL aptlPoints)
   trace::Line t("GpiConvert");
   t.arg(lSrc).arg(lTarg).arg(lCount).arg(trace::points(aptlPoints, lCount));
   auto valid = [](LONG s) { return s >= CVTC_WORLD && s <= CVTC_DEVICE; };
-  if (!lookup_ps(hps) || !valid(lSrc) || !valid(lTarg) || lCount < 0 || (lCount > 0 && !aptlPoints))
+  if (!find_ps(hps) || !valid(lSrc) || !valid(lTarg) || lCount < 0 || (lCount > 0 && !aptlPoints))
     return t.ret(FALSE);
   // No transforms are ever set: world, model, page and device coincide.
   t.ret(TRUE);
@@ -71,7 +73,7 @@ LONG GpiCreateLogFont(HPS hps, const char* pName, LONG lLcid, const FATTRS* pfat
   trace::Line t("GpiCreateLogFont");
   t.arg(lLcid);
   if (pfatAttrs) t.arg(trace::fattrs(*pfatAttrs));
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   (void)pName;  // logical font names are not kept
   // An lcid may be defined again while it is not the selected font; the new
   // definition replaces the old.
@@ -89,7 +91,7 @@ LONG GpiCreateLogFont(HPS hps, const char* pName, LONG lLcid, const FATTRS* pfat
 BOOL GpiSetCharSet(HPS hps, LONG llcid) {
   trace::Line t("GpiSetCharSet");
   t.arg(llcid);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || (llcid != LCID_DEFAULT && !ps->fonts.count(llcid))) return t.ret(FALSE);
   ps->charset = llcid;
   return t.ret(TRUE);
@@ -98,7 +100,7 @@ BOOL GpiSetCharSet(HPS hps, LONG llcid) {
 BOOL GpiDeleteSetId(HPS hps, LONG lLcid) {
   trace::Line t("GpiDeleteSetId");
   t.arg(lLcid);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || !ps->fonts.count(lLcid)) return t.ret(FALSE);
   ps->fonts.erase(lLcid);
   if (ps->charset == lLcid) ps->charset = LCID_DEFAULT;
@@ -108,7 +110,7 @@ BOOL GpiDeleteSetId(HPS hps, LONG lLcid) {
 BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) {
   trace::Line t("GpiQueryFontMetrics");
   t.arg(lMetricsLength);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || !pfmMetrics || lMetricsLength < 0) return t.ret(FALSE);
   FONTMETRICS fm;
   ps->metrics(&fm);
@@ -123,7 +125,7 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) 
 BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
   trace::Line t("GpiSetCharBox");
   if (psizfxBox) t.arg("(" + trace::fixed(psizfxBox->cx) + "," + trace::fixed(psizfxBox->cy) + ")");
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || !psizfxBox) return t.ret(FALSE);
   ps->char_box = *psizfxBox;
   return t.ret(TRUE);
@@ -132,7 +134,7 @@ BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
 BOOL GpiSetCharShear(HPS hps, const POINTL* pptlShear) {
   trace::Line t("GpiSetCharShear");
   if (pptlShear) t.arg(trace::point(*pptlShear));
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   // A shear point with y = 0 would lay the glyphs flat on the baseline;
   // it is refused and the shear in force stays.
   if (!ps || !pptlShear || pptlShear->y == 0) return t.ret(FALSE);
@@ -143,7 +145,7 @@ BOOL GpiSetCharShear(HPS hps, const POINTL* pptlShear) {
 BOOL GpiSetCharAngle(HPS hps, const GRADIENTL* pgradlAngle) {
   trace::Line t("GpiSetCharAngle");
   if (pgradlAngle) t.arg(trace::point({pgradlAngle->x, pgradlAngle->y}));
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || !pgradlAngle || (pgradlAngle->x == 0 && pgradlAngle->y == 0)) return t.ret(FALSE);
   ps->char_angle = *pgradlAngle;
   return t.ret(TRUE);
@@ -152,7 +154,7 @@ BOOL GpiSetCharAngle(HPS hps, const GRADIENTL* pgradlAngle) {
 BOOL GpiSetCharExtra(HPS hps, FIXED Extra) {
   trace::Line t("GpiSetCharExtra");
   t.arg(trace::fixed(Extra));
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps) return t.ret(FALSE);
   ps->char_extra = Extra;
   return t.ret(TRUE);
@@ -161,7 +163,7 @@ BOOL GpiSetCharExtra(HPS hps, FIXED Extra) {
 BOOL GpiSetCharBreakExtra(HPS hps, FIXED BreakExtra) {
   trace::Line t("GpiSetCharBreakExtra");
   t.arg(trace::fixed(BreakExtra));
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps) return t.ret(FALSE);
   ps->char_break_extra = BreakExtra;
   return t.ret(TRUE);
@@ -170,7 +172,7 @@ BOOL GpiSetCharBreakExtra(HPS hps, FIXED BreakExtra) {
 BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCCH pchString, LONG lCount2, PPOINTL aptlPoints) {
   trace::Line t("GpiQueryTextBox");
   t.arg(lCount1).arg(trace::text(pchString, lCount1)).arg(lCount2);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || lCount1 < 0 || (lCount1 > 0 && !pchString) || lCount2 < 0 || lCount2 > TXTBOX_COUNT ||
       (lCount2 > 0 && !aptlPoints))
     return t.ret(FALSE);
@@ -186,7 +188,7 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCCH pchStri
   trace::Line t("GpiCharStringAt");
   if (pptlPoint) t.arg(trace::point(*pptlPoint));
   t.arg(lCount).arg(trace::text(pchString, lCount));
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || !pptlPoint || lCount < 0 || (lCount > 0 && !pchString)) return t.ret(GPI_ERROR);
   return t.ret(ps->char_string_at(*pptlPoint, pchString, lCount) ? GPI_OK : GPI_ERROR);
 }
@@ -194,7 +196,7 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCCH pchStri
 BOOL GpiSetColor(HPS hps, LONG lColor) {
   trace::Line t("GpiSetColor");
   t.arg(lColor);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   uint32_t rgb;
   if (!ps || !pm::gpi::color_rgb(lColor, &rgb)) return t.ret(FALSE);
   ps->color = lColor;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/handles.h"
 
@@ -69,24 +70,35 @@ font::Face* PresSpace::face() {
     auto it = fonts.find(charset);
     if (it != fonts.end()) {
       LogFont& f = it->second;
-      if (!f.face) f.face = font::open_cached(f.info.file, f.info.index, f.info.symbol);
+      if (!f.face) f.face = font::open_cached(f.info->file, f.info->index, f.info->symbol);
       if (f.face) return f.face.get();
     }
   }
   if (!default_face_) {
-    const font::FaceInfo& d = font::Catalog::get().default_face();
-    default_face_ = font::open_cached(d.file, d.index, d.symbol);
+    font::FaceRef d = font::Catalog::get().default_face();
+    default_face_ = font::open_cached(d->file, d->index, d->symbol);
   }
   return default_face_.get();
 }
 
-const font::FaceInfo& PresSpace::face_info() {
+font::Face* PresSpace::open_face(const font::FaceInfo& info) {
+  if (auto f = font::open_cached(info.file, info.index, info.symbol)) return f.get();
+  if (!default_face_) {
+    font::FaceRef d = font::Catalog::get().default_face();
+    default_face_ = font::open_cached(d->file, d->index, d->symbol);
+  }
+  return default_face_.get();
+}
+
+font::FaceRef PresSpace::face_ref() {
   if (charset != LCID_DEFAULT) {
     auto it = fonts.find(charset);
     if (it != fonts.end()) return it->second.info;
   }
   return font::Catalog::get().default_face();
 }
+
+const font::FaceInfo& PresSpace::face_info() { return *face_ref(); }
 
 font::TextAttrs PresSpace::text_attrs() const {
   font::TextAttrs a;
@@ -101,12 +113,11 @@ font::TextAttrs PresSpace::text_attrs() const {
   return a;
 }
 
-void PresSpace::metrics(FONTMETRICS* out) {
+void face_metrics(const font::FaceInfo& info, const Device& dev_, double cx, double cy, FONTMETRICS* out) {
   std::memset(out, 0, sizeof *out);
-  const font::FaceInfo& info = face_info();
-  font::Face* f = face();
   std::strncpy(out->szFamilyname, info.family.c_str(), FACESIZE - 1);
   std::strncpy(out->szFacename, info.name.c_str(), FACESIZE - 1);
+  out->idRegistry = info.registry;
   out->usCodePage = info.symbol ? font::kCodePageSymbol : font::kCodePageText;
   out->fsDefn = info.outline ? FM_DEFN_OUTLINE : 0;
   out->sXDeviceRes = SHORT(dev_.dpi_x);
@@ -119,9 +130,7 @@ void PresSpace::metrics(FONTMETRICS* out) {
   out->sBreakChar = 0;
   out->sMinimumPointSize = 1;
   out->sMaximumPointSize = 32767;
-  if (!f) return;
-  const font::FaceMetrics& m = f->metrics();
-  double cx = char_box.cx / 65536.0, cy = char_box.cy / 65536.0;
+  const font::FaceMetrics& m = info.metrics;
   auto v = [&](int units) { return LONG(font::scaled(units, cy, m.em)); };
   auto h = [&](int units) { return LONG(font::scaled(units, cx, m.em)); };
   out->lEmHeight = LONG(std::lround(std::fabs(cy)));
@@ -151,10 +160,54 @@ void PresSpace::metrics(FONTMETRICS* out) {
   out->lSuperscriptYOffset = out->lEmHeight / 2;
 }
 
+void PresSpace::metrics(FONTMETRICS* out) {
+  face_metrics(face_info(), dev_, char_box.cx / 65536.0, char_box.cy / 65536.0, out);
+}
+
+// Upright text along the x axis covers the same band of heights whatever
+// its advance: the face's glyph extents, scaled and sheared. Text in that
+// band above or below the area being painted leaves no pixel.
+bool PresSpace::out_of_sight(const font::FaceInfo& info, const font::TextAttrs& a, POINTL start) const {
+  if (in_path || a.angle_y != 0 || a.angle_x <= 0) return false;
+  const font::FaceMetrics& m = info.metrics;
+  double flip = a.shear_y < 0 ? -1 : 1;
+  double lo = m.bbox_ymin * a.cy / m.em * flip, hi = m.bbox_ymax * a.cy / m.em * flip;
+  if (lo > hi) std::swap(lo, hi);
+  int top_row = 0, rows = height_;
+  if (update_) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_extents(update_.get(), &r);
+    top_row = r.y;
+    rows = r.height;
+  }
+  // World y of the painted rows' centres, one pel of margin for the
+  // anti-aliased edge.
+  double lowest = height_ - 1 - (top_row + rows - 1) - 1.5, highest = height_ - 1 - top_row + 1.5;
+  return rows <= 0 || start.y + hi < lowest || start.y + lo > highest;
+}
+
+void PresSpace::settle_position() {
+  if (!pending_) return;
+  PendingText p = std::move(*pending_);
+  pending_.reset();
+  font::Face* f = open_face(*p.face);
+  if (!f) return;
+  font::Layout l = font::layout(*f, p.attrs, p.text.data(), int(p.text.size()));
+  PointD end = font::TextTransform(p.attrs).map(0, 0, l.end);
+  position = {LONG(std::lround(p.start.x + end.x)), LONG(std::lround(p.start.y + end.y))};
+}
+
 bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
+  font::TextAttrs a = text_attrs();
+  pending_.reset();  // the position is set anew
+  font::FaceRef info = face_ref();
+  if (out_of_sight(*info, a, start)) {
+    if (info->file.empty()) return false;  // no face to draw with at all
+    pending_ = PendingText{info, a, std::string(text, size_t(count)), start};
+    return true;
+  }
   font::Face* f = face();
   if (!f) return false;
-  font::TextAttrs a = text_attrs();
   font::Layout l = font::layout(*f, a, text, int(count));
   PointD origin{double(start.x), double(start.y)};
   font::TextTransform t(a);
@@ -219,7 +272,13 @@ void destroy_ps(HPS hps) {
   if (auto ps = t.ps.take(hps)) t.devices.take(ps->hdc());
 }
 
-PresSpace* lookup_ps(HPS hps) { return tables().ps.get(hps); }
+PresSpace* lookup_ps(HPS hps) {
+  PresSpace* ps = tables().ps.get(hps);
+  if (ps) ps->settle_position();
+  return ps;
+}
+
+PresSpace* find_ps(HPS hps) { return tables().ps.get(hps); }
 const Device* lookup_device(HDC hdc) { return tables().devices.get(hdc); }
 
 }  // namespace pm::gpi

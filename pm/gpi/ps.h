@@ -27,7 +27,7 @@ struct Device {
 
 struct LogFont {
   FATTRS attrs{};
-  font::FaceInfo info;
+  font::FaceRef info;  // the realised face, never null once created
   bool matched = false;
   std::shared_ptr<font::Face> face;  // opened on first use
 };
@@ -67,7 +67,12 @@ class PresSpace {
   GRADIENTL char_angle{1, 0};
   FIXED char_extra = 0;
   FIXED char_break_extra = 0;
+  // The current position. Text drawn wholly outside the area being painted
+  // leaves its end to be worked out when the position is next needed, so
+  // that such text never opens its face: lookup_ps settles it, find_ps
+  // (for the calls that neither read nor keep it) does not.
   POINTL position{0, 0};
+  void settle_position();
 
   // Logical fonts.
   std::map<long, LogFont> fonts;
@@ -94,9 +99,11 @@ class PresSpace {
 
   // The face, name and box the current character set draws with.
   font::Face* face();
+  font::FaceRef face_ref();
   const font::FaceInfo& face_info();
   font::TextAttrs text_attrs() const;
-  // The selected font's metrics at the current character box.
+  // The selected font's metrics at the current character box, from what
+  // the catalog keeps of the face (no file is opened).
   void metrics(FONTMETRICS* out);
 
   // Text at a start point: drawn in the current colour, or added to the
@@ -114,12 +121,29 @@ class PresSpace {
   CairoPtr cr_;
   RegionPtr update_;
   std::shared_ptr<font::Face> default_face_;
+
+  // Text not drawn because it lies outside the area being painted, kept
+  // until its end point is needed.
+  struct PendingText {
+    font::FaceRef face;
+    font::TextAttrs attrs;
+    std::string text;
+    POINTL start{};
+  };
+  std::optional<PendingText> pending_;
+  bool out_of_sight(const font::FaceInfo& face, const font::TextAttrs& a, POINTL start) const;
+  font::Face* open_face(const font::FaceInfo& info);
 };
+
+// A FONTMETRICS record for a face at a character box of cx by cy world
+// units on a device.
+void face_metrics(const font::FaceInfo& face, const Device& dev, double cx, double cy, FONTMETRICS* out);
 
 // The table of presentation spaces and devices.
 HPS create_ps(cairo_surface_t* target, int height, const Device& dev, const cairo_region_t* clip);
 void destroy_ps(HPS hps);
 PresSpace* lookup_ps(HPS hps);
+PresSpace* find_ps(HPS hps);
 const Device* lookup_device(HDC hdc);
 
 }  // namespace pm::gpi
