@@ -291,7 +291,10 @@ bool System::end_paint(HPS hps) {
 
 HPS System::get_ps(HWND hwnd) {
   Window* w = windows_.get(hwnd);
-  if (!w || w->frame || !w->back) return NULLHANDLE;
+  if (!w || w->frame) return NULLHANDLE;
+  // At WM_CREATE the client has no size yet: a space on an empty buffer
+  // still knows its device (font resolution), which is what it is for.
+  if (!w->back) w->back.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 0, 0));
   HPS h = gpi::create_ps(w->back.get(), w->height, device(*w), nullptr);
   if (h) other_ps_[h] = hwnd;
   return h;
