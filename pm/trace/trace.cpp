@@ -93,7 +93,8 @@ std::string text(const char* s, long n) {
 static std::string face(const char* name) { return text(name, long(strnlen(name, FACESIZE))); }
 
 std::string fattrs(const FATTRS& f) {
-  return "FATTRS{" + face(f.szFacename) + ",cp=" + std::to_string(f.usCodePage) + "}";
+  std::string reg = f.idRegistry ? ",reg=" + std::to_string(f.idRegistry) : "";
+  return "FATTRS{" + face(f.szFacename) + reg + ",cp=" + std::to_string(f.usCodePage) + "}";
 }
 
 std::string metrics(const FONTMETRICS& m) {
