@@ -1,5 +1,7 @@
 #include "shell/toolkit.h"
 
+#include <stddef.h>
+#include <stdlib.h>
 #include <string.h>
 
 LONG CreateOutlineFont(HPS hps, LONG lcid, PCSZ pszFacename, USHORT fsSelection, USHORT usCodePage) {
@@ -54,4 +56,61 @@ BOOL ScaleOutlineFont(HPS hps, LONG lPointSize, LONG lPointWidth) {
   sizfx.cy = (FIXED)((ULONG)(aptl[1].y - aptl[0].y) << 12);
 
   return GpiSetCharBox(hps, &sizfx);
+}
+
+// The cached face list: held from the first call until the process ends,
+// rebuilt when the platform reports a change of the public fonts.
+static POUTLINEFACELIST pofl = NULL;
+
+#define OUTLINEFACELIST_SIZE(n) (offsetof(OUTLINEFACELIST, aszFacename) + (size_t)(n) * FACESIZE)
+
+POUTLINEFACELIST QueryOutlineFaces(HPS hps) {
+  HAB hab;
+  LONG lAction, lFonts, lReqFonts, i;
+  PFONTMETRICS pfm;
+  POUTLINEFACELIST poflNew;
+
+  // The anchor block of the thread that paints: the one the program holds.
+  hab = WinQueryAnchorBlock(HWND_DESKTOP);
+  lAction = GpiQueryFontAction(hab, QFA_PUBLIC);
+  if (!(lAction & QFA_PUBLIC) && pofl != NULL) return pofl;
+
+  if (pofl != NULL) {
+    free(pofl);
+    pofl = NULL;
+  }
+
+  lReqFonts = 0;
+  lFonts = GpiQueryFonts(hps, QF_PUBLIC, NULL, &lReqFonts, 0, NULL);
+  if (lFonts <= 0) return NULL;
+
+  pfm = (PFONTMETRICS)calloc((size_t)lFonts, sizeof(FONTMETRICS));
+  if (pfm == NULL) return NULL;
+
+  lReqFonts = lFonts;
+  GpiQueryFonts(hps, QF_PUBLIC, NULL, &lReqFonts, sizeof(FONTMETRICS), pfm);
+
+  pofl = (POUTLINEFACELIST)malloc(OUTLINEFACELIST_SIZE(1));
+  if (pofl == NULL) {
+    free(pfm);
+    return NULL;
+  }
+  pofl->lCount = 0;
+
+  for (i = 0; i < lReqFonts; i++) {
+    if (!(pfm[i].fsDefn & FM_DEFN_OUTLINE)) continue;
+    poflNew = (POUTLINEFACELIST)realloc(pofl, OUTLINEFACELIST_SIZE(pofl->lCount + 1));
+    if (poflNew == NULL) {
+      free(pfm);
+      free(pofl);
+      pofl = NULL;
+      return NULL;
+    }
+    pofl = poflNew;
+    strncpy(pofl->aszFacename[pofl->lCount], pfm[i].szFacename, FACESIZE - 1);
+    pofl->aszFacename[pofl->lCount][FACESIZE - 1] = '\0';
+    pofl->lCount++;
+  }
+  free(pfm);
+  return pofl;
 }
