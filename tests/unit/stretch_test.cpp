@@ -1,0 +1,198 @@
+// The stretch demos: "Hello!" measured at 12 points and scaled to the
+// client. tlpull1 fills it from top to bottom and from left to right,
+// whatever its shape; tlpull2 keeps the glyphs' proportions and centres
+// them. And the sizes where a measurement gives nothing to scale by.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "memory_ps.h"
+#include "offscreen.h"
+
+void PaintClient_tlpull1(HPS hps, SHORT cxClient, SHORT cyClient);
+void PaintClient_tlpull2(HPS hps, SHORT cxClient, SHORT cyClient);
+
+using testing_support::Image;
+using testing_support::Render;
+using testing_support::render;
+
+namespace {
+
+// The sizes: landscape, tall and thin, wide and short.
+const char* const kSizes[] = {"800x600", "150x700", "900x150"};
+
+struct Ink {
+  int left = 1 << 30, right = -1, bottom = 1 << 30, top = -1;  // world pels, inclusive
+  double cx() const { return (left + right + 1) / 2.0; }
+  double cy() const { return (bottom + top + 1) / 2.0; }
+  int width() const { return right - left + 1; }
+  int height() const { return top - bottom + 1; }
+};
+
+Ink ink_of(const Image& img) {
+  Ink k;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if ((img.world(x, y) & 0xFF) < 128) {
+        k.left = std::min(k.left, x);
+        k.right = std::max(k.right, x);
+        k.bottom = std::min(k.bottom, y);
+        k.top = std::max(k.top, y);
+      }
+  return k;
+}
+
+// The numbers of the first match of `re` in the trace lines of `call`.
+std::vector<int> numbers(const Render& r, const std::string& call, size_t index, const std::string& re) {
+  auto lines = r.calls(call);
+  std::smatch m;
+  std::vector<int> out;
+  if (index < lines.size() && std::regex_search(lines[index], m, std::regex(re)))
+    for (size_t i = 1; i < m.size(); ++i) out.push_back(std::stoi(m[i]));
+  return out;
+}
+
+const std::string kBox = R"(\[\(0,(-?\d+)\),\(0,(-?\d+)\),.*,\((-?\d+),0\)\]$)";
+
+TEST(Tlpull1, StretchesTheWordToFillTheClient) {
+  std::vector<double> first;  // the first size's ink edges as shares of the client, and its size
+  for (const char* size : kSizes) {
+    SCOPED_TRACE(size);
+    int w = 0, h = 0;
+    std::sscanf(size, "%dx%d", &w, &h);
+    Render r = render("tlpull1", size);
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+
+    // The 12-point box, rounded to whole pels, sets the scale: the scaled
+    // line height and advance miss the client by at most the share of that
+    // rounding.
+    std::vector<int> box = numbers(r, "GpiQueryTextBox", 0, kBox);
+    ASSERT_EQ(box.size(), 3u);
+    const int h12 = box[0] - box[1], x12 = box[2];
+    std::vector<int> fm = numbers(r, "GpiQueryFontMetrics", 0, R"(asc=(\d+),desc=(\d+))");
+    ASSERT_EQ(fm.size(), 2u);
+    EXPECT_NEAR(fm[0] + fm[1], h, 0.5 * h / h12 + 2);
+    char draw[64];
+    std::snprintf(draw, sizeof draw, "GpiCharStringAt (0,%d) 6 \"Hello!\" -> 1", h - fm[0]);
+    EXPECT_EQ(r.calls("GpiCharStringAt"), std::vector<std::string>{draw});
+
+    // Left to right: the ink runs from the left edge to the right, short of
+    // each only by the side bearings of "H" and "!".
+    Ink k = ink_of(r.image);
+    ASSERT_GE(k.right, 0);
+    EXPECT_LE(k.left, 0.05 * w + 1);
+    EXPECT_GE(k.right, 0.95 * w - 1 - 0.5 * w / x12);
+    EXPECT_LT(k.right, w);
+    EXPECT_GE(k.bottom, 0);
+    EXPECT_LT(k.top, h);
+
+    // Stretched, not scaled: the ink takes the same share of the client
+    // across and up at every shape, to a pel or so of rounding at each size.
+    std::vector<double> share = {double(k.left) / w, double(k.right + 1) / w, double(k.bottom) / h,
+                                 double(k.top + 1) / h, double(w), double(h)};
+    if (first.empty()) first = share;
+    for (size_t i = 0; i < 4; ++i) {
+      size_t axis = i < 2 ? 4 : 5;
+      EXPECT_NEAR(share[i], first[i], 1.5 / share[axis] + 1.5 / first[axis]) << "edge " << i;
+    }
+  }
+}
+
+TEST(Tlpull2, KeepsTheGlyphsProportionsAndCentresThem) {
+  double aspect = 0;
+  for (const char* size : kSizes) {
+    SCOPED_TRACE(size);
+    int w = 0, h = 0;
+    std::sscanf(size, "%dx%d", &w, &h);
+    Render r = render("tlpull2", size);
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+
+    // One size for both dimensions, the larger that fits: the scaled word
+    // fits the client, and fills it across or up.
+    auto boxes = r.calls("GpiSetCharBox");
+    ASSERT_EQ(boxes.size(), 2u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(boxes[1], m, std::regex(R"(GpiSetCharBox \(([\d.]+),([\d.]+)\) -> 1)")));
+    EXPECT_EQ(m[1], m[2]);
+    std::vector<int> box12 = numbers(r, "GpiQueryTextBox", 0, kBox), box = numbers(r, "GpiQueryTextBox", 1, kBox);
+    ASSERT_EQ(box12.size(), 3u);
+    ASSERT_EQ(box.size(), 3u);
+    const int height = box[0] - box[1], advance = box[2];
+    const double slack_h = 0.5 * h / (box12[0] - box12[1]) + 2, slack_w = 0.5 * w / box12[2] + 2;
+    EXPECT_LE(height, h + slack_h);
+    EXPECT_LE(advance, w + slack_w);
+    EXPECT_TRUE(height >= h - slack_h || advance >= w - slack_w) << height << " x " << advance;
+
+    // Centred, and the same shape at every size.
+    Ink k = ink_of(r.image);
+    ASSERT_GE(k.right, 0);
+    EXPECT_NEAR(k.cx(), w / 2.0, 0.02 * k.width() + 1);
+    EXPECT_NEAR(k.cy(), h / 2.0, 0.05 * k.height() + 1);
+    double a = double(k.width()) / k.height();
+    if (aspect == 0) aspect = a;
+    EXPECT_NEAR(a, aspect, aspect * (1.5 / k.width() + 1.5 / k.height())) << k.width() << " x " << k.height();
+  }
+}
+
+// Paints into a 400x300 surface with the given client size and resolution,
+// and reports what was drawn.
+struct Painted {
+  std::vector<std::string> draws, deletes;
+  SIZEF box{};
+  int ink = 0;
+};
+
+Painted paint(void (*paint_client)(HPS, SHORT, SHORT), SHORT cx, SHORT cy, int dpi) {
+  testing_support::MemoryPS ps(400, 300, dpi, dpi);
+  testing_support::TraceCapture trace;
+  GpiErase(ps.hps());
+  paint_client(ps.hps(), cx, cy);
+  Painted p;
+  p.draws = trace.lines("GpiCharStringAt");
+  p.deletes = trace.lines("GpiDeleteSetId");
+  p.box = ps.ps().char_box;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) p.ink += (ps.pixel(x, y) & 0xFF) < 128;
+  return p;
+}
+
+TEST(StretchDemos, AWidthOfZeroInTlpull1KeepsTheWordsOwnProportions) {
+  // The size from the width truncates to 0, which the toolkit takes as the
+  // size from the height: an undistorted word rather than a flat one.
+  Painted p = paint(PaintClient_tlpull1, 0, 300, 96);
+  EXPECT_EQ(p.box.cx, p.box.cy);
+  EXPECT_GT(p.box.cy, 100 << 16);
+  EXPECT_EQ(p.draws.size(), 1u);
+  EXPECT_GT(p.ink, 1000);
+}
+
+TEST(StretchDemos, NothingToScaleByDrawsNothing) {
+  struct Case {
+    const char* name;
+    void (*paint_client)(HPS, SHORT, SHORT);
+    SHORT cx, cy;
+    int dpi;
+    size_t draws;
+  };
+  const Case cases[] = {
+      // At 1 dot per inch the 12-point word measures 0 by 0: no division,
+      // no drawing, and the font is still released.
+      {"tlpull1 at 1 dpi", PaintClient_tlpull1, 400, 300, 1, 0},
+      {"tlpull2 at 1 dpi", PaintClient_tlpull2, 400, 300, 1, 0},
+      // A client of no height gives a size of 0: drawn, but with no extent.
+      {"tlpull2 with no height", PaintClient_tlpull2, 400, 0, 96, 1},
+      {"tlpull2 with no width", PaintClient_tlpull2, 0, 300, 96, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Painted p = paint(c.paint_client, c.cx, c.cy, c.dpi);
+    EXPECT_EQ(p.draws.size(), c.draws);
+    EXPECT_EQ(p.ink, 0);
+    EXPECT_EQ(p.deletes, std::vector<std::string>{"GpiDeleteSetId 1 -> 1"});
+  }
+}
+
+}  // namespace
