@@ -38,6 +38,14 @@ namespace {
 // One line per program.
 const char* const kPrograms[] = {
     "tlheights",
+    "tlslant",
+    "tlturn",
+    "tlturn2",
+    "tlmirror",
+    "tlmirror2",
+    "tlpull1",
+    "tlpull2",
+    "tlalign",
 };
 
 // The program used for the checks that do not depend on what is painted.
