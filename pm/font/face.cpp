@@ -259,4 +259,6 @@ std::shared_ptr<Face> open_cached(const std::string& file, int index, bool symbo
 
 void drop_face_cache() { cache().clear(); }
 
+size_t cached_faces() { return cache().size(); }
+
 }  // namespace pm::font

@@ -98,5 +98,7 @@ class Face {
 // The process's face cache: one opened Face per file and index.
 std::shared_ptr<Face> open_cached(const std::string& file, int index, bool symbol);
 void drop_face_cache();
+// How many faces the cache holds open.
+size_t cached_faces();
 
 }  // namespace pm::font

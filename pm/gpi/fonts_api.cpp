@@ -68,7 +68,11 @@ LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts,
   std::string listed;
   for (LONG i = 0; i < returned; ++i) {
     FONTMETRICS fm;
-    pm::gpi::face_metrics(*chosen[size_t(i)], dev, double(dev.dpi_x) * 120 / 720, em, &fm);
+    const pm::font::FaceInfo& f = *chosen[size_t(i)];
+    if (f.outline)
+      pm::gpi::face_metrics(f, dev, double(dev.dpi_x) * 120 / 720, em, &fm);
+    else
+      pm::gpi::face_metrics(f, dev, f.metrics.em, f.metrics.em, &fm);
     std::memcpy(reinterpret_cast<char*>(afmMetrics) + size_t(i) * size_t(lMetricsLength), &fm, length);
     if (t.on()) listed += (i ? "," : "") + record(fm);
   }
