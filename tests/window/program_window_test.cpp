@@ -46,6 +46,8 @@ const char* const kPrograms[] = {
     "tlpull1",
     "tlpull2",
     "tlalign",
+    "tlfaces",
+    "TypeRoll",
 };
 
 // The program used for the checks that do not depend on what is painted.
