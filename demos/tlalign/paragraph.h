@@ -17,11 +17,10 @@
 // Draws pszText in the font already selected and sized in hps. Only the
 // blank separates words. A line takes words while the measured line stays
 // narrower than the rectangle; a first word that does not fit forms a line
-// alone. ALIGN_JUSTIFY spreads every line but the last over the width (by
-// break extra, or by character extra for a line of one word). Any spacing
-// code other than SPACING_ONEHALF and SPACING_DOUBLE is single spacing, and
-// any alignment code other than the last three is ALIGN_LEFT. Drawing stops
-// at the end of the text or once the next line would start at or below the
-// rectangle's bottom. The text and the rectangle are only read; on return
-// the character extra and the break extra of hps are 0.
+// alone. ALIGN_JUSTIFY spreads every line but the last over the width, by
+// break extra, or by character extra for a line of one word. An alignment
+// code outside 1 to 4 draws flush left; a spacing code other than 2 and 3 is
+// single spacing. Drawing stops at the end of the text, or once the next
+// line would start at or below the rectangle's bottom. The text and the
+// rectangle are only read; on return both extras of hps are 0.
 VOID FormatParagraph(HPS hps, PCSZ pszText, const RECTL* prcl, SHORT sAlign, SHORT sSpacing);
