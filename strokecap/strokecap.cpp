@@ -1,38 +1,16 @@
 // The three line joins and the three line ends of wide geometric lines:
 // three V figures side by side, each stroked a twentieth of the client width
 // wide in dark grey with a join and an end of its own, its spine drawn over
-// it in black.
-#include "pm/pm.h"
-
-#define ID_PATH 1
+// it in black. A program of its own: entry point and window procedure here,
+// the figures in figures.cpp.
+#include "figures.h"
 
 static LONG cxClient, cyClient;  // unsigned 16-bit sizes, widened
-static LONG alJoin[3] = {LINEJOIN_BEVEL, LINEJOIN_ROUND, LINEJOIN_MITRE};
-static LONG alEnd[3] = {LINEEND_FLAT, LINEEND_SQUARE, LINEEND_ROUND};
 static ULONG flFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON |
                             FCF_SHELLPOSITION | FCF_TASKLIST;
 
-// Figure i in the i-th third of the client: down from its upper left tip to
-// the middle of the cell at a quarter of the height, up to its right tip.
-static void DrawFigure(HPS hps, LONG i, LONG cx, LONG cy) {
-  POINTL ptl;
-
-  ptl.x = (10 * i + 1) * cx / 30;
-  ptl.y = 3 * cy / 4;
-  GpiMove(hps, &ptl);
-
-  ptl.x = (10 * i + 5) * cx / 30;
-  ptl.y = cy / 4;
-  GpiLine(hps, &ptl);
-
-  ptl.x = (10 * i + 9) * cx / 30;
-  ptl.y = 3 * cy / 4;
-  GpiLine(hps, &ptl);
-}
-
 static MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   HPS hps;
-  LONG i;
 
   switch (msg) {
     case WM_SIZE:
@@ -43,23 +21,7 @@ static MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
     case WM_PAINT:
       hps = WinBeginPaint(hwnd, NULLHANDLE, NULL);
       GpiErase(hps);
-
-      for (i = 0; i < 3; i++) {
-        GpiSetLineJoin(hps, alJoin[i]);
-        GpiSetLineEnd(hps, alEnd[i]);
-        GpiSetLineWidthGeom(hps, cxClient / 20);
-        GpiSetColor(hps, CLR_DARKGRAY);
-
-        GpiBeginPath(hps, ID_PATH);
-        DrawFigure(hps, i, cxClient, cyClient);
-        GpiEndPath(hps);
-        GpiStrokePath(hps, ID_PATH, 0);
-
-        GpiSetLineWidth(hps, LINEWIDTH_THICK);
-        GpiSetColor(hps, CLR_BLACK);
-        DrawFigure(hps, i, cxClient, cyClient);
-      }
-
+      PaintFigures(hps, cxClient, cyClient);
       WinEndPaint(hps);
       return 0;
   }
