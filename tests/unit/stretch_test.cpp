@@ -4,6 +4,7 @@
 // them. And the sizes where a measurement gives nothing to scale by.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -58,7 +59,10 @@ std::vector<int> numbers(const Render& r, const std::string& call, size_t index,
 const std::string kBox = R"(\[\(0,(-?\d+)\),\(0,(-?\d+)\),.*,\((-?\d+),0\)\]$)";
 
 TEST(Tlpull1, StretchesTheWordToFillTheClient) {
-  std::vector<double> first;  // the first size's ink edges as shares of the client, and its size
+  struct Shares {
+    double edge[4];  // left, right, bottom, top as shares of the client
+    int w, h;
+  } first{};
   for (const char* size : kSizes) {
     SCOPED_TRACE(size);
     int w = 0, h = 0;
@@ -91,12 +95,11 @@ TEST(Tlpull1, StretchesTheWordToFillTheClient) {
 
     // Stretched, not scaled: the ink takes the same share of the client
     // across and up at every shape, to a pel or so of rounding at each size.
-    std::vector<double> share = {double(k.left) / w, double(k.right + 1) / w, double(k.bottom) / h,
-                                 double(k.top + 1) / h, double(w), double(h)};
-    if (first.empty()) first = share;
-    for (size_t i = 0; i < 4; ++i) {
-      size_t axis = i < 2 ? 4 : 5;
-      EXPECT_NEAR(share[i], first[i], 1.5 / share[axis] + 1.5 / first[axis]) << "edge " << i;
+    Shares now{{double(k.left) / w, double(k.right + 1) / w, double(k.bottom) / h, double(k.top + 1) / h}, w, h};
+    if (first.w == 0) first = now;
+    for (int i = 0; i < 4; ++i) {
+      double tolerance = i < 2 ? 1.5 / now.w + 1.5 / first.w : 1.5 / now.h + 1.5 / first.h;
+      EXPECT_NEAR(now.edge[i], first.edge[i], tolerance) << "edge " << i;
     }
   }
 }
