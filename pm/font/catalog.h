@@ -57,6 +57,9 @@ class Catalog {
   // Loads the configuration again (FONTCONFIG_FILE included) and rebuilds,
   // whatever the up-to-date check says.
   bool reload();
+  // Forgets what was read of every face, as a new process starts; the
+  // next build reads them all again (benchmarks of a first paint).
+  void forget_metrics() { probed_.clear(); }
   // Counts builds, the first one included; anything cached from the
   // catalog keys on it.
   uint64_t generation();
