@@ -117,6 +117,9 @@ void System::resize(HWND hclient, Window& w, int width, int height) {
   if ((w.class_style & CS_SIZEREDRAW) || !w.back) {
     cairo_rectangle_int_t all{0, 0, width, height};
     cairo_region_union_rectangle(update.get(), &all);
+    // The whole client is to be painted again, even one of no area: the
+    // program still gets its paint for the new size.
+    w.size_redraw = (w.class_style & CS_SIZEREDRAW) != 0;
   } else {
     // Keep what was painted, anchored at the lower-left corner, and repaint
     // only what the new size uncovers.
@@ -205,7 +208,8 @@ bool System::get_message(HAB hab, QMSG* out) {
     // Paint only when nothing else is waiting.
     HWND dirty = NULLHANDLE;
     windows_.each([&](uint32_t h, const Window& w) {
-      if (!dirty && !w.frame && w.hmq == hmq && w.update && !cairo_region_is_empty(w.update.get())) dirty = h;
+      if (!dirty && !w.frame && w.hmq == hmq && w.update && (w.size_redraw || !cairo_region_is_empty(w.update.get())))
+        dirty = h;
     });
     if (dirty) {
       *out = QMSG{dirty, WM_PAINT, 0, 0, 0, {0, 0}, 0};
@@ -262,6 +266,7 @@ HPS System::begin_paint(HWND hwnd, RECTL* rect) {
   w->paint_ps = gpi::create_ps(w->back.get(), w->height, device(*w), clip.get());
   if (!w->paint_ps) return NULLHANDLE;
   w->update.reset(cairo_region_create());
+  w->size_redraw = false;
   if (rect) {
     rect->xLeft = w->painted.x;
     rect->xRight = w->painted.x + w->painted.width;

@@ -51,6 +51,7 @@ struct Window {
   int width = 0, height = 0;
   SurfacePtr back;             // client back buffer
   gpi::RegionPtr update;       // pixels to repaint, y down
+  bool size_redraw = false;    // resized with CS_SIZEREDRAW: paint even with no area
   HPS paint_ps = NULLHANDLE;   // inside WinBeginPaint .. WinEndPaint
   cairo_rectangle_int_t painted{};
 };

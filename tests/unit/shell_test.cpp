@@ -78,6 +78,13 @@ TEST(Program, ClosesWithExitCodeZeroAfterTheLastPaint) {
   EXPECT_EQ(msgs, want);
 }
 
+TEST(Program, APaintFollowsEverySizeEvenOneOfNoArea) {
+  auto r = testing_support::render("tlheights", "0x0,300x0,10x10");
+  EXPECT_EQ(r.exit_code, 0) << r.error;
+  EXPECT_EQ(r.calls("WinBeginPaint").size(), 3u);
+  EXPECT_EQ(r.calls("GpiCreateLogFont").size(), 3u);
+}
+
 TEST(Program, WithoutADisplayOrOutputSaysSoAndFails) {
   auto r = testing_support::render("tlheights", "320x200", 96,
                                    {{"PM_OUTPUT", ""}, {"DISPLAY", ":9876"}});
