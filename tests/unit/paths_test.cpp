@@ -228,6 +228,20 @@ TEST(PathBracket, LinesAndCurvesAddToThePathInsideABracket) {
   EXPECT_EQ(c.pixel(10, 80), kWhite);
 }
 
+TEST(PathBracket, OutliningAPathClosesItsOpenFigures) {
+  Canvas c;
+  GpiBeginPath(c.hps(), 1);
+  c.move(20, 20);
+  c.line(100, 20);
+  c.line(60, 100);
+  GpiEndPath(c.hps());
+  ASSERT_EQ(GpiOutlinePath(c.hps(), 1, 0), GPI_OK);
+  EXPECT_TRUE(c.inked(60, 20));
+  EXPECT_TRUE(c.inked(80, 60));
+  EXPECT_TRUE(c.inked(40, 60));  // the closing side, back to (20, 20)
+  EXPECT_EQ(c.pixel(60, 50), kWhite);
+}
+
 // --- Cosmetic lines ---------------------------------------------------------
 
 TEST(CosmeticLines, AreOneOrTwoPelsWideAndRunFromTheCurrentPosition) {
