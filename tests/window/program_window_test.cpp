@@ -48,6 +48,14 @@ const char* const kPrograms[] = {
     "tlalign",
     "tlfaces",
     "TypeRoll",
+    "tlslab",
+    "tlmask",
+    "tlfall",
+    "tlumbra",
+    "tlbroad",
+    "tlhatch",
+    "tlrule",
+    "StrokeCap",
 };
 
 // The program used for the checks that do not depend on what is painted.
