@@ -16,5 +16,7 @@ LONG CreateOutlineFont(HPS hps, LONG lcid, PCSZ pszFacename, USHORT fsSelection,
 // of 0 means the same as the size), from the device's font resolution.
 BOOL ScaleOutlineFont(HPS hps, LONG lPointSize, LONG lPointWidth);
 
-// The face names of all public outline fonts, cached until they change.
+// The face names of all public outline fonts, in the order the platform
+// reports them, cached until they change; null when there are no public
+// fonts. The toolkit owns the list: it is valid until the next call.
 POUTLINEFACELIST QueryOutlineFaces(HPS hps);

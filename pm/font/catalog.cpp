@@ -141,14 +141,21 @@ Catalog::Refresh Catalog::refresh() {
   }
   if (FcConfigUptoDate(nullptr) && !dirs_changed()) return Refresh::Unchanged;
   if (!FcInitReinitialize()) return Refresh::Failed;
-  build();
+  rebuild();
   return Refresh::Changed;
 }
 
 bool Catalog::reload() {
   if (!FcInitReinitialize()) return false;
-  build();
+  rebuild();
   return true;
+}
+
+void Catalog::rebuild() {
+  // A file may have been replaced under the same name: faces are opened
+  // afresh. Fonts in use keep the face they hold.
+  drop_face_cache();
+  build();
 }
 
 uint64_t Catalog::generation() {

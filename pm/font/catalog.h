@@ -82,6 +82,7 @@ class Catalog {
  private:
   Catalog() = default;
   void build();
+  void rebuild();
   bool dirs_changed() const;
   Match match_fontconfig(const std::string& name, uint16_t code_page);
   FaceRef lookup_file(const std::string& file, int index) const;
