@@ -316,6 +316,17 @@ TEST(PathDemos, TlmaskColoursOnlyTheInsideOfTheLettersInAllSixColours) {
   for (int i = 0; i < 6; ++i) EXPECT_GT(seen[i], 200) << "colour " << i + 1;
 }
 
+TEST(PathDemos, TlmaskDrawsOneCurvePerRowAndNoneAtHeightZero) {
+  Render r = render("tlmask", "800x0,800x120");
+  ASSERT_EQ(r.exit_code, 0) << r.error;
+  std::vector<int> curves;
+  for (const std::string& l : r.trace) {
+    if (l.rfind("WinBeginPaint", 0) == 0) curves.push_back(0);
+    if (l.rfind("GpiPolySpline 3 ", 0) == 0 && !curves.empty()) ++curves.back();
+  }
+  EXPECT_EQ(curves, (std::vector<int>{0, 120}));
+}
+
 TEST(PathDemos, TlhatchHatchesTheLettersLeavesTheCounterOfTheOAndOutlinesTheEdge) {
   Render r = render("tlhatch", "800x600");
   ASSERT_EQ(r.exit_code, 0) << r.error;
