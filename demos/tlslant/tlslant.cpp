@@ -1,7 +1,8 @@
 // Character shear through a full circle: seventeen lines down the window,
 // the shear point of each at the next 22.5 degrees on a circle of radius 100.
 // The lines at 0, 180 and 360 degrees ask for a shear with y = 0, which the
-// platform refuses; they are drawn with the shear of the line before.
+// platform refuses; they are drawn with the shear in force: upright for the
+// first line, the line before's for the other two.
 #include <math.h>
 #include <stdio.h>
 
