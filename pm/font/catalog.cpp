@@ -168,10 +168,13 @@ const std::vector<FaceRef>& Catalog::faces() {
   return faces_;
 }
 
+// A directory that did not exist when it was looked at is recorded with a
+// zero time: it has changed only once it exists.
 bool Catalog::dirs_changed() const {
   for (const auto& [dir, when] : dir_times_) {
     struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 || !same_time(st.st_mtim, when)) return true;
+    timespec now = ::stat(dir.c_str(), &st) == 0 ? st.st_mtim : timespec{};
+    if (!same_time(now, when)) return true;
   }
   return false;
 }

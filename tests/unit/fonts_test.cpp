@@ -67,15 +67,17 @@ ENDFONT
 )";
 
 // A fontconfig configuration of our own, with one font directory that the
-// test fills, in force for this process (the catalog is reloaded) and for
-// the programs it starts (env()). The system's configuration comes back
-// when it goes.
+// test fills and one that does not exist yet (as most users' ~/.fonts), in
+// force for this process (the catalog is reloaded) and for the programs it
+// starts (env()). The system's configuration comes back when it goes.
 class PrivateFonts {
  public:
-  PrivateFonts() : dir_(tmp_.path() + "/fonts"), conf_(tmp_.path() + "/fonts.conf") {
+  PrivateFonts()
+      : dir_(tmp_.path() + "/fonts"), absent_(tmp_.path() + "/later"), conf_(tmp_.path() + "/fonts.conf") {
     fs::create_directories(dir_);
     std::ofstream(conf_) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                         << "  <dir>" << dir_ << "</dir>\n  <cachedir>" << tmp_.path() << "/cache</cachedir>\n"
+                         << "  <dir>" << dir_ << "</dir>\n  <dir>" << absent_ << "</dir>\n"
+                         << "  <cachedir>" << tmp_.path() << "/cache</cachedir>\n"
                          << "</fontconfig>\n";
     if (const char* old = std::getenv("FONTCONFIG_FILE")) saved_ = old;
     setenv("FONTCONFIG_FILE", conf_.c_str(), 1);
@@ -102,12 +104,17 @@ class PrivateFonts {
     std::ofstream(dir_ + "/" + name, std::ios::trunc) << content;
   }
   void remove(const std::string& name) { fs::remove(dir_ + "/" + name); }
+  // Makes the directory that did not exist, with a link to a font in it.
+  void link_in_new_directory(const std::string& target, const std::string& name) {
+    fs::create_directories(absent_);
+    fs::create_symlink(target, absent_ + "/" + name);
+  }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   testing_support::Env env() const { return {{"FONTCONFIG_FILE", conf_}}; }
 
  private:
   TempDir tmp_;
-  std::string dir_, conf_;
+  std::string dir_, absent_, conf_;
   std::optional<std::string> saved_;
 };
 
@@ -382,6 +389,12 @@ TEST(GpiQueryFontAction, ReportsEachChangeOncePerAnchorBlock) {
   MemoryPS ps;
   EXPECT_EQ(names(query_fonts(ps.hps())), (std::vector<std::string>{"Liberation Serif"}));
   EXPECT_EQ(GpiQueryFontAction(one.hab(), QFA_PUBLIC), QFA_PUBLIC);
+  // A font directory that does not exist is no change, until it does.
+  EXPECT_EQ(GpiQueryFontAction(one.hab(), QFA_PUBLIC), 0);
+  fonts.link_in_new_directory(kMono, "c.ttf");
+  EXPECT_EQ(GpiQueryFontAction(one.hab(), QFA_PUBLIC), QFA_PUBLIC);
+  EXPECT_EQ(GpiQueryFontAction(one.hab(), QFA_PUBLIC), 0);
+  EXPECT_EQ(names(query_fonts(ps.hps())), (std::vector<std::string>{"DejaVu Sans Mono", "Liberation Serif"}));
 
   EXPECT_EQ(GpiQueryFontAction(NULLHANDLE, QFA_PUBLIC), GPI_ALTERROR);
 }
