@@ -17,15 +17,16 @@ class HandleTable {
   explicit HandleTable(Kind kind) : kind_(static_cast<uint32_t>(kind)) {}
 
   uint32_t add(std::unique_ptr<T> obj) {
+    // A slot whose generation has run out is retired, so that no stale
+    // handle ever names a live object again.
     size_t i = 0;
-    while (i < slots_.size() && slots_[i].obj) ++i;
+    while (i < slots_.size() && (slots_[i].obj || slots_[i].gen == kLastGeneration)) ++i;
     if (i == slots_.size()) {
       if (slots_.size() >= 0xFFFF) return 0;
       slots_.push_back({});
     }
     Slot& s = slots_[i];
-    s.gen = (s.gen + 1) & 0xFFF;
-    if (s.gen == 0) s.gen = 1;
+    s.gen = uint16_t(s.gen + 1);
     s.obj = std::move(obj);
     return (kind_ << 28) | (uint32_t(s.gen) << 16) | uint32_t(i + 1);
   }
@@ -49,6 +50,7 @@ class HandleTable {
   }
 
  private:
+  static constexpr uint16_t kLastGeneration = 0xFFF;
   struct Slot {
     uint16_t gen = 0;
     std::unique_ptr<T> obj;

@@ -20,14 +20,28 @@ struct Size {
   int w, h;
 };
 
+// One side of a size: decimal digits only, at most 32767 (client sizes
+// travel as signed 16-bit values).
+bool parse_side(const std::string& digits, int* out) {
+  if (digits.empty() || digits.size() > 5) return false;
+  int v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v > 32767) return false;
+  *out = v;
+  return true;
+}
+
 bool parse_sizes(const std::string& text, std::vector<Size>* out) {
   size_t at = 0;
   while (at <= text.size()) {
     size_t comma = text.find(',', at);
     std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-    int w = 0, h = 0, used = 0;
-    if (std::sscanf(item.c_str(), "%dx%d%n", &w, &h, &used) != 2 || used != int(item.size()) || w < 0 || h < 0 ||
-        w > 32767 || h > 32767)
+    size_t x = item.find('x');
+    int w = 0, h = 0;
+    if (x == std::string::npos || !parse_side(item.substr(0, x), &w) || !parse_side(item.substr(x + 1), &h))
       return false;
     out->push_back({w, h});
     if (comma == std::string::npos) break;
@@ -53,7 +67,13 @@ class Offscreen : public Driver {
   void destroy_window(uint32_t id) override { fronts_.erase(id); }
 
   bool next_event(Event* ev, bool wait) override {
-    if (!wait || !first_) return false;
+    if (!wait) return false;
+    if (!fronts_.count(first_)) {
+      // Waiting with no window: nothing can ever arrive, and there is no
+      // picture to write.
+      std::fprintf(stderr, "pm: off-screen: the program waits for messages but has no window to paint\n");
+      std::exit(1);
+    }
     if (!closing_ && step_ + 1 < sizes_.size()) {
       ++step_;
       *ev = Event{Event::Type::Size, first_, sizes_[step_].w, sizes_[step_].h, {}};

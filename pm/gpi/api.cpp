@@ -2,6 +2,7 @@
 // presentation space engine, record the call in the trace. None of these
 // reads the current position, so they look the space up with find_ps and
 // leave the end of text drawn out of sight unworked.
+#include <cstdint>
 #include <cstring>
 
 #include "gpi/ps.h"
@@ -41,7 +42,7 @@ BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray) {
   if (!d || lStart < 1 || lCount < 0 || (lCount > 0 && !alArray)) return t.ret(FALSE);
   for (LONG i = 0; i < lCount; ++i) {
     LONG v = 0;
-    switch (lStart + i) {
+    switch (int64_t(lStart) + i) {
       case CAPS_WIDTH: v = d->width; break;
       case CAPS_HEIGHT: v = d->height; break;
       case CAPS_HORIZONTAL_RESOLUTION: v = LONG(d->dpi_x * 10000L / 254); break;  // pels per metre

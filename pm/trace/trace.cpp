@@ -1,5 +1,6 @@
 #include "trace/trace.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,15 @@ Sink& sink() {
   if (!s.checked) {
     s.checked = true;
     const char* path = std::getenv("PM_TRACE");
-    if (path && *path) s.file.reset(std::fopen(path, "a"));
+    if (path && *path) {
+      s.file.reset(std::fopen(path, "a"));
+      if (!s.file) {
+        // A trace asked for and not kept would pass for a program that made
+        // no calls.
+        std::fprintf(stderr, "pm: cannot open PM_TRACE file '%s': %s\n", path, std::strerror(errno));
+        std::exit(1);
+      }
+    }
   }
   return s;
 }

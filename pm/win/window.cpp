@@ -1,6 +1,8 @@
 #include "win/window.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -110,11 +112,15 @@ HWND System::create_std_window(const std::string& class_name, HWND* client_out) 
 void System::resize(HWND hclient, Window& w, int width, int height) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
-  if (w.back && width == w.width && height == w.height) return;
+  // A window that has an update region has been sized before (a back
+  // buffer alone may come from WinGetPS at creation).
+  bool sized = w.update != nullptr;
+  if (sized && width == w.width && height == w.height) return;
   int old_w = w.width, old_h = w.height;
   SurfacePtr back(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
   gpi::RegionPtr update(cairo_region_create());
-  if ((w.class_style & CS_SIZEREDRAW) || !w.back) {
+  bool kept_picture = false;
+  if ((w.class_style & CS_SIZEREDRAW) || !sized) {
     cairo_rectangle_int_t all{0, 0, width, height};
     cairo_region_union_rectangle(update.get(), &all);
     // The whole client is to be painted again, even one of no area: the
@@ -130,15 +136,21 @@ void System::resize(HWND hclient, Window& w, int width, int height) {
     cairo_rectangle_int_t kept{0, height - old_h, old_w, old_h};
     cairo_region_union_rectangle(update.get(), &all);
     cairo_region_subtract_rectangle(update.get(), &kept);
-    if (w.update) {
-      cairo_region_translate(w.update.get(), 0, height - old_h);
-      cairo_region_union(update.get(), w.update.get());
-    }
+    cairo_region_translate(w.update.get(), 0, height - old_h);
+    cairo_region_union(update.get(), w.update.get());
+    kept_picture = true;
   }
   w.back = std::move(back);
   w.update = std::move(update);
   w.width = width;
   w.height = height;
+  // The kept picture shows at once, at the new size; the rest follows with
+  // the paint.
+  Window* frame = windows_.get(w.partner);
+  if (kept_picture && frame && driver_) {
+    cairo_surface_flush(w.back.get());
+    driver_->present(frame->native, w.back.get(), {0, 0, width, height});
+  }
   send(hclient, WM_SIZE, MPFROM2SHORT(old_w, old_h), MPFROM2SHORT(width, height));
 }
 
@@ -190,8 +202,10 @@ void System::handle(const display::Event& ev) {
 }
 
 bool System::get_message(HAB hab, QMSG* out) {
+  if (!out) return false;
+  *out = QMSG{};
   Anchor* a = anchors_.get(hab);
-  if (!a || !out) return false;
+  if (!a) return false;
   HMQ hmq = a->queue;
   for (;;) {
     Queue* q = queues_.get(hmq);
@@ -317,9 +331,20 @@ bool System::invalidate(HWND hwnd, const RECTL* rect) {
   Window* w = windows_.get(hwnd);
   if (w && w->frame) w = windows_.get(w->partner);
   if (!w || !w->update) return false;
-  cairo_rectangle_int_t r{0, 0, w->width, w->height};
-  if (rect) r = {rect->xLeft, w->height - rect->yTop, rect->xRight - rect->xLeft, rect->yTop - rect->yBottom};
-  cairo_region_union_rectangle(w->update.get(), &r);
+  // In pixels, y down, clipped to the client; wide arithmetic, since any
+  // LONG may come in.
+  int64_t left = 0, top = 0, right = w->width, bottom = w->height;
+  if (rect) {
+    if (rect->xRight < rect->xLeft || rect->yTop < rect->yBottom) return false;
+    left = std::max<int64_t>(rect->xLeft, 0);
+    right = std::min<int64_t>(rect->xRight, w->width);
+    top = std::max<int64_t>(int64_t(w->height) - rect->yTop, 0);
+    bottom = std::min<int64_t>(int64_t(w->height) - rect->yBottom, w->height);
+  }
+  if (right > left && bottom > top) {
+    cairo_rectangle_int_t r{int(left), int(top), int(right - left), int(bottom - top)};
+    cairo_region_union_rectangle(w->update.get(), &r);
+  }
   return true;
 }
 

@@ -96,7 +96,9 @@ TEST(Program, WithoutADisplayOrOutputSaysSoAndFails) {
 TEST(Program, RefusesBadSettings) {
   for (auto env : std::vector<testing_support::Env>{{{"PM_SIZE", "800by600"}}, {{"PM_SIZE", "800x600,"}},
                                                     {{"PM_DPI", "-3"}}, {{"PM_OUTPUT", "/tmp/picture.jpg"}},
-                                                    {{"PM_SIZE", "800x600,800x0"}}}) {
+                                                    {{"PM_SIZE", "800x600,800x0"}}, {{"PM_SIZE", "4294968096x600"}},
+                                                    {{"PM_SIZE", " 800x600"}}, {{"PM_SIZE", "800x+600"}},
+                                                    {{"PM_SIZE", "40000x600"}}, {{"PM_TRACE", "/nonexistent/t.txt"}}}) {
     auto r = testing_support::render("tlheights", "320x200", 96, env);
     EXPECT_EQ(r.exit_code, 1) << env[0].first << "=" << env[0].second;
     EXPECT_NE(r.error.find(env[0].first), std::string::npos) << r.error;
