@@ -180,11 +180,12 @@ bool fill_path(PresSpace& ps, cairo_fill_rule_t rule) {
   return true;
 }
 
+// Both use the path up, also when the stroker fails.
 bool stroke_path(PresSpace& ps) {
   if (!have_path(ps)) return false;
   std::optional<Path> area = stroke_area(*ps.finished, stroke_style(ps));
-  if (!area) return false;
   ps.finished.reset();
+  if (!area) return false;
   fill_area(ps, *area, CAIRO_FILL_RULE_WINDING);
   return true;
 }
@@ -192,6 +193,7 @@ bool stroke_path(PresSpace& ps) {
 bool modify_path(PresSpace& ps) {
   if (!have_path(ps)) return false;
   std::optional<Path> area = stroke_area(*ps.finished, stroke_style(ps));
+  ps.finished.reset();
   if (!area) return false;
   ps.finished = std::move(*area);
   return true;

@@ -6,6 +6,7 @@
 #include "pm/pm.h"
 #include "trace/trace.h"
 
+using pm::gpi::find_ps;
 using pm::gpi::lookup_ps;
 using pm::gpi::PresSpace;
 namespace gpi = pm::gpi;
@@ -23,7 +24,7 @@ cairo_fill_rule_t fill_rule(bool winding) { return winding ? CAIRO_FILL_RULE_WIN
 BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
   trace::Line t("GpiSetPattern");
   t.arg(lPatternSymbol);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || !gpi::pattern_known(lPatternSymbol)) return t.ret(FALSE);
   ps->pattern = lPatternSymbol;
   return t.ret(TRUE);
@@ -32,7 +33,7 @@ BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
 BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
   trace::Line t("GpiSetLineWidth");
   t.arg(trace::fixed(fxLineWidth));
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || fxLineWidth < 0) return t.ret(FALSE);
   ps->line_width = fxLineWidth == LINEWIDTH_DEFAULT ? LINEWIDTH_NORMAL : fxLineWidth;
   return t.ret(TRUE);
@@ -41,7 +42,7 @@ BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
 BOOL GpiSetLineWidthGeom(HPS hps, LONG lLineWidth) {
   trace::Line t("GpiSetLineWidthGeom");
   t.arg(lLineWidth);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || lLineWidth < 0) return t.ret(FALSE);
   ps->line_width_geom = lLineWidth;
   return t.ret(TRUE);
@@ -50,7 +51,7 @@ BOOL GpiSetLineWidthGeom(HPS hps, LONG lLineWidth) {
 BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
   trace::Line t("GpiSetLineEnd");
   t.arg(lLineEnd);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || lLineEnd < LINEEND_DEFAULT || lLineEnd > LINEEND_ROUND) return t.ret(FALSE);
   ps->line_end = lLineEnd;
   return t.ret(TRUE);
@@ -59,7 +60,7 @@ BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
 BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
   trace::Line t("GpiSetLineJoin");
   t.arg(lLineJoin);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || lLineJoin < LINEJOIN_DEFAULT || lLineJoin > LINEJOIN_MITRE) return t.ret(FALSE);
   ps->line_join = lLineJoin;
   return t.ret(TRUE);
@@ -108,14 +109,14 @@ LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptlPoint, LONG lHRound, LONG 
 BOOL GpiBeginPath(HPS hps, LONG lPath) {
   trace::Line t("GpiBeginPath");
   t.arg(lPath);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || lPath != kPathId) return t.ret(FALSE);
   return t.ret(gpi::begin_path(*ps) ? TRUE : FALSE);
 }
 
 BOOL GpiEndPath(HPS hps) {
   trace::Line t("GpiEndPath");
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps) return t.ret(FALSE);
   return t.ret(gpi::end_path(*ps) ? TRUE : FALSE);
 }
@@ -123,7 +124,7 @@ BOOL GpiEndPath(HPS hps) {
 LONG GpiOutlinePath(HPS hps, LONG lPath, LONG lControl) {
   trace::Line t("GpiOutlinePath");
   t.arg(lPath).arg(lControl);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || lPath != kPathId || lControl != 0) return t.ret(GPI_ERROR);
   return t.ret(gpi::outline_path(*ps) ? GPI_OK : GPI_ERROR);
 }
@@ -131,7 +132,7 @@ LONG GpiOutlinePath(HPS hps, LONG lPath, LONG lControl) {
 LONG GpiFillPath(HPS hps, LONG lPath, LONG lOptions) {
   trace::Line t("GpiFillPath");
   t.arg(lPath).arg(lOptions);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   // Boundaries are anti-aliased, so including or excluding them is one.
   if (!ps || lPath != kPathId || (lOptions & ~(FPATH_WINDING | FPATH_EXCL)) != 0) return t.ret(GPI_ERROR);
   return t.ret(gpi::fill_path(*ps, fill_rule(lOptions & FPATH_WINDING)) ? GPI_OK : GPI_ERROR);
@@ -140,7 +141,7 @@ LONG GpiFillPath(HPS hps, LONG lPath, LONG lOptions) {
 LONG GpiStrokePath(HPS hps, LONG lPath, ULONG flOptions) {
   trace::Line t("GpiStrokePath");
   t.arg(lPath).arg(long(flOptions));
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || lPath != kPathId || flOptions != 0) return t.ret(GPI_ERROR);
   return t.ret(gpi::stroke_path(*ps) ? GPI_OK : GPI_ERROR);
 }
@@ -148,7 +149,7 @@ LONG GpiStrokePath(HPS hps, LONG lPath, ULONG flOptions) {
 BOOL GpiModifyPath(HPS hps, LONG lPath, LONG lMode) {
   trace::Line t("GpiModifyPath");
   t.arg(lPath).arg(lMode);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || lPath != kPathId || lMode != MPATH_STROKE) return t.ret(FALSE);
   return t.ret(gpi::modify_path(*ps) ? TRUE : FALSE);
 }
@@ -156,7 +157,7 @@ BOOL GpiModifyPath(HPS hps, LONG lPath, LONG lMode) {
 BOOL GpiSetClipPath(HPS hps, LONG lPath, LONG lOptions) {
   trace::Line t("GpiSetClipPath");
   t.arg(lPath).arg(lOptions);
-  PresSpace* ps = lookup_ps(hps);
+  PresSpace* ps = find_ps(hps);
   if (!ps || (lOptions & ~(SCP_WINDING | SCP_AND | SCP_EXCL)) != 0) return t.ret(FALSE);
   // Path 0 with SCP_RESET: no clip path any more.
   if (lPath == 0) {

@@ -47,19 +47,42 @@ struct ParamsDone {
 using GeomPtr = std::unique_ptr<GEOSGeometry, GeomDone>;
 using ParamsPtr = std::unique_ptr<GEOSBufferParams, ParamsDone>;
 
+// GEOS knows a figure is closed only by its ends meeting, and takes any
+// line whose ends meet, with at least four points, for a ring (joins all
+// round, no ends). So an open figure that comes back to its start has its
+// last point pulled back a millionth of a pel, and a closed one of only two
+// points gets its middle as a third.
+std::vector<PointD> points_for_geos(const Polyline& l) {
+  std::vector<PointD> pts = l.points;
+  if (pts.size() == 1) pts.push_back(pts[0]);  // a dot
+  const PointD a = pts.front(), b = pts.back();
+  bool ends_meet = a.x == b.x && a.y == b.y;
+  if (l.closed && pts.size() == 3) {
+    PointD m{(pts[0].x + pts[1].x) / 2, (pts[0].y + pts[1].y) / 2};
+    pts.insert(pts.begin() + 1, m);
+  } else if (!l.closed && ends_meet && pts.size() > 2) {
+    const PointD& prev = pts[pts.size() - 2];
+    double len = std::hypot(prev.x - b.x, prev.y - b.y);
+    if (len > 0) pts.back() = {b.x + (prev.x - b.x) * 1e-6 / len, b.y + (prev.y - b.y) * 1e-6 / len};
+  }
+  return pts;
+}
+
 GeomPtr make_lines(const std::vector<Polyline>& lines) {
   GEOSContextHandle_t ctx = geos();
   std::vector<GEOSGeometry*> parts;
   std::vector<double> buf;
   for (const Polyline& l : lines) {
     buf.clear();
-    for (const PointD& p : l.points) buf.insert(buf.end(), {p.x, p.y});
-    if (l.points.size() == 1) buf.insert(buf.end(), {l.points[0].x, l.points[0].y});  // a dot
+    for (const PointD& p : points_for_geos(l)) buf.insert(buf.end(), {p.x, p.y});
     GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(ctx, buf.data(), unsigned(buf.size() / 2), 0, 0);
     GEOSGeometry* g = seq ? GEOSGeom_createLineString_r(ctx, seq) : nullptr;
     if (g) parts.push_back(g);
   }
-  return GeomPtr(GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, parts.data(), unsigned(parts.size())));
+  GEOSGeometry* all = GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, parts.data(), unsigned(parts.size()));
+  if (!all)  // the collection takes its parts only when it is made
+    for (GEOSGeometry* g : parts) GEOSGeom_destroy_r(ctx, g);
+  return GeomPtr(all);
 }
 
 // Appends one ring as a closed figure, turned to the wanted orientation.

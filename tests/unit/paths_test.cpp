@@ -564,6 +564,47 @@ TEST(WideLines, ClosedFiguresHaveJoinsAllRoundAndNoEnds) {
   }
 }
 
+// Closed is what the figure says, not where its points lie: an open figure
+// that comes back to its start has ends there, and a closed figure of two
+// points has joins at both.
+TEST(WideLines, AFigureIsClosedOnlyWhenItIsClosed) {
+  struct Case {
+    LONG end, join;
+    POINTL probe;
+    bool inked;
+  };
+  // The open square back at (40, 40), 20 wide: the ends at the corner, not
+  // a bevel join (which would leave both probes blank).
+  for (const Case& c : {Case{LINEEND_SQUARE, LINEJOIN_BEVEL, {32, 32}, true},
+                        Case{LINEEND_ROUND, LINEJOIN_BEVEL, {34, 34}, true},
+                        Case{LINEEND_FLAT, LINEJOIN_BEVEL, {34, 34}, false}}) {
+    SCOPED_TRACE(c.end);
+    Canvas k;
+    GpiSetLineWidthGeom(k.hps(), 20);
+    GpiSetLineEnd(k.hps(), c.end);
+    GpiSetLineJoin(k.hps(), c.join);
+    GpiBeginPath(k.hps(), 1);
+    k.move(40, 40);
+    k.line(140, 40);
+    k.line(140, 120);
+    k.line(40, 120);
+    k.line(40, 40);
+    GpiEndPath(k.hps());
+    ASSERT_EQ(GpiStrokePath(k.hps(), 1, 0), GPI_OK);
+    EXPECT_EQ(k.inked(c.probe.x, c.probe.y), c.inked);
+  }
+  // A box of no height is a closed figure there and back: round joins at
+  // both tips, though the end is flat.
+  Canvas k;
+  GpiSetLineWidthGeom(k.hps(), 20);
+  GpiSetLineEnd(k.hps(), LINEEND_FLAT);
+  GpiSetLineJoin(k.hps(), LINEJOIN_ROUND);
+  k.box_path(50, 75, 150, 75);
+  ASSERT_EQ(GpiStrokePath(k.hps(), 1, 0), GPI_OK);
+  EXPECT_TRUE(k.inked(43, 75));
+  EXPECT_TRUE(k.inked(157, 75));
+}
+
 TEST(WideLines, TheModifiedPathIsTheOutlineOfTheStroke) {
   for (LONG end : {LINEEND_FLAT, LINEEND_SQUARE, LINEEND_ROUND}) {
     for (LONG join : {LINEJOIN_BEVEL, LINEJOIN_ROUND, LINEJOIN_MITRE}) {
