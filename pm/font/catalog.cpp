@@ -125,7 +125,13 @@ bool file_present(const std::string& file) {
 
 std::string face_name(const std::string& family, const std::string& style) {
   std::string n = regular_style(style) ? family : family + " " + style;
-  if (n.size() > 31) n.resize(31);
+  if (n.size() > 31) {
+    // Cut at a character boundary: fontconfig's names are UTF-8.
+    size_t cut = 31;
+    while (cut > 0 && (static_cast<unsigned char>(n[cut]) & 0xC0) == 0x80) --cut;
+    n.resize(cut);
+    while (!n.empty() && n.back() == ' ') n.pop_back();
+  }
   return n;
 }
 

@@ -1,6 +1,7 @@
 // The trace's number and string formats, and handles that do not resolve.
 #include <gtest/gtest.h>
 
+#include "font/catalog.h"
 #include "memory_ps.h"
 #include "trace/trace.h"
 
@@ -19,6 +20,17 @@ TEST(Trace, QuotesTheCountedPartOfAString) {
   EXPECT_EQ(pm::trace::text("say \"hi\"\n", 9), "\"say \\\"hi\\\"\\x0A\"");
   POINTL pts[2] = {{0, 0}, {341, -341}};
   EXPECT_EQ(pm::trace::points(pts, 2), "[(0,0),(341,-341)]");
+}
+
+TEST(FaceName, IsFamilyAndStyleCutToThirtyOneBytesAtACharacterBoundary) {
+  using pm::font::face_name;
+  EXPECT_EQ(face_name("Nimbus Sans", "Regular"), "Nimbus Sans");
+  EXPECT_EQ(face_name("DejaVu Sans", "Book"), "DejaVu Sans");
+  EXPECT_EQ(face_name("Liberation Serif", "Bold Italic"), "Liberation Serif Bold Italic");
+  EXPECT_EQ(face_name("An Uncommonly Long Family Name", "Bold"), "An Uncommonly Long Family Name");  // no blank left at the cut
+  // "\xC3\xA9" is one character (e acute) across the 31st byte: it goes whole.
+  std::string family = std::string(30, 'a') + "\xC3\xA9";
+  EXPECT_EQ(face_name(family, "Regular"), std::string(30, 'a'));
 }
 
 TEST(Handles, StaleAndForeignHandlesAreRefused) {
