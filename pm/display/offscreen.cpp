@@ -6,15 +6,11 @@
 #include <map>
 #include <vector>
 
+#include "core/cairo_ptr.h"
 #include "display/driver.h"
 
 namespace pm::display {
 namespace {
-
-struct SurfaceDone {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDone>;
 
 struct Size {
   int w, h;
@@ -94,12 +90,11 @@ class Offscreen : public Driver {
     SurfacePtr& front = it->second;
     if (cairo_image_surface_get_width(front.get()) != w || cairo_image_surface_get_height(front.get()) != h)
       front.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
-    cairo_t* cr = cairo_create(front.get());
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, back, 0, 0);
-    cairo_rectangle(cr, r.x, r.y, r.w, r.h);
-    cairo_fill(cr);
-    cairo_destroy(cr);
+    CairoPtr cr(cairo_create(front.get()));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr.get(), back, 0, 0);
+    cairo_rectangle(cr.get(), r.x, r.y, r.w, r.h);
+    cairo_fill(cr.get());
   }
 
   int font_dpi_x() const override { return dpi_; }

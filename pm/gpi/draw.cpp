@@ -180,23 +180,25 @@ bool fill_path(PresSpace& ps, cairo_fill_rule_t rule) {
   return true;
 }
 
-// Both use the path up, also when the stroker fails.
-bool stroke_path(PresSpace& ps) {
-  if (!have_path(ps)) return false;
+// The area of path 1's wide line; the path is used up, also when the
+// stroker fails. nullopt without a path or without an area.
+static std::optional<Path> use_up_as_stroke(PresSpace& ps) {
+  if (!have_path(ps)) return std::nullopt;
   std::optional<Path> area = stroke_area(*ps.finished, stroke_style(ps));
   ps.finished.reset();
-  if (!area) return false;
-  fill_area(ps, *area, CAIRO_FILL_RULE_WINDING);
-  return true;
+  return area;
+}
+
+bool stroke_path(PresSpace& ps) {
+  std::optional<Path> area = use_up_as_stroke(ps);
+  if (area) fill_area(ps, *area, CAIRO_FILL_RULE_WINDING);
+  return area.has_value();
 }
 
 bool modify_path(PresSpace& ps) {
-  if (!have_path(ps)) return false;
-  std::optional<Path> area = stroke_area(*ps.finished, stroke_style(ps));
-  ps.finished.reset();
-  if (!area) return false;
-  ps.finished = std::move(*area);
-  return true;
+  std::optional<Path> area = use_up_as_stroke(ps);
+  if (area) ps.finished = std::move(*area);
+  return area.has_value();
 }
 
 bool set_clip_path(PresSpace& ps, cairo_fill_rule_t rule, bool intersect) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "core/cairo_ptr.h"
 #include "pm/pm.h"
 
 namespace pm::gpi {
@@ -54,13 +55,6 @@ Bitmap make_bitmap(long symbol) {
   return b;
 }
 
-struct SurfaceDone {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct PatternDone {
-  void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
-};
-
 }  // namespace
 
 bool pattern_known(long symbol) {
@@ -88,7 +82,7 @@ bool set_area_source(cairo_t* cr, long symbol, uint32_t rgb) {
   const uint8_t* bits = pattern_bits(symbol);
   if (!bits || symbol == PATSYM_NOSHADE || symbol == PATSYM_BLANK) return false;
 
-  std::unique_ptr<cairo_surface_t, SurfaceDone> tile(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8));
+  SurfacePtr tile(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8));
   cairo_surface_flush(tile.get());
   unsigned char* data = cairo_image_surface_get_data(tile.get());
   int stride = cairo_image_surface_get_stride(tile.get());
@@ -98,7 +92,7 @@ bool set_area_source(cairo_t* cr, long symbol, uint32_t rgb) {
   }
   cairo_surface_mark_dirty(tile.get());
 
-  std::unique_ptr<cairo_pattern_t, PatternDone> pat(cairo_pattern_create_for_surface(tile.get()));
+  PatternPtr pat(cairo_pattern_create_for_surface(tile.get()));
   cairo_pattern_set_extend(pat.get(), CAIRO_EXTEND_REPEAT);
   cairo_pattern_set_filter(pat.get(), CAIRO_FILTER_NEAREST);
   // World to bitmap: a world point at a pel's centre falls mid-texel, world

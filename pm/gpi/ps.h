@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cairo_ptr.h"
 #include "font/catalog.h"
 #include "font/face.h"
 #include "font/text.h"
@@ -31,15 +32,6 @@ struct LogFont {
   bool matched = false;
   std::shared_ptr<font::Face> face;  // opened on first use
 };
-
-struct CairoDone {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-struct RegionDone {
-  void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
-};
-using CairoPtr = std::unique_ptr<cairo_t, CairoDone>;
-using RegionPtr = std::unique_ptr<cairo_region_t, RegionDone>;
 
 // RGB of a colour index of the default colour table; false for an index
 // the table does not hold.

@@ -118,7 +118,7 @@ void System::resize(HWND hclient, Window& w, int width, int height) {
   if (sized && width == w.width && height == w.height) return;
   int old_w = w.width, old_h = w.height;
   SurfacePtr back(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-  gpi::RegionPtr update(cairo_region_create());
+  RegionPtr update(cairo_region_create());
   bool kept_picture = false;
   if ((w.class_style & CS_SIZEREDRAW) || !sized) {
     cairo_rectangle_int_t all{0, 0, width, height};
@@ -129,7 +129,7 @@ void System::resize(HWND hclient, Window& w, int width, int height) {
   } else {
     // Keep what was painted, anchored at the lower-left corner, and repaint
     // only what the new size uncovers.
-    gpi::CairoPtr cr(cairo_create(back.get()));
+    CairoPtr cr(cairo_create(back.get()));
     cairo_set_source_surface(cr.get(), w.back.get(), 0, height - old_h);
     cairo_paint(cr.get());
     cairo_rectangle_int_t all{0, 0, width, height};
@@ -275,7 +275,7 @@ MRESULT System::default_proc(HWND hwnd, ULONG msg, MPARAM, MPARAM) {
 HPS System::begin_paint(HWND hwnd, RECTL* rect) {
   Window* w = windows_.get(hwnd);
   if (!w || w->frame || w->paint_ps || !w->back) return NULLHANDLE;
-  gpi::RegionPtr clip(w->update ? cairo_region_copy(w->update.get()) : cairo_region_create());
+  RegionPtr clip(w->update ? cairo_region_copy(w->update.get()) : cairo_region_create());
   cairo_region_get_extents(clip.get(), &w->painted);
   w->paint_ps = gpi::create_ps(w->back.get(), w->height, device(*w), clip.get());
   if (!w->paint_ps) return NULLHANDLE;

@@ -11,17 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "core/cairo_ptr.h"
 #include "core/handles.h"
 #include "display/driver.h"
 #include "gpi/ps.h"
 #include "pm/pm.h"
 
 namespace pm::win {
-
-struct SurfaceDone {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDone>;
 
 struct WindowClass {
   PFNWP proc = nullptr;
@@ -50,7 +46,7 @@ struct Window {
   uint32_t native = 0;  // driver window id (frames only)
   int width = 0, height = 0;
   SurfacePtr back;             // client back buffer
-  gpi::RegionPtr update;       // pixels to repaint, y down
+  RegionPtr update;       // pixels to repaint, y down
   bool size_redraw = false;    // resized with CS_SIZEREDRAW: paint even with no area
   HPS paint_ps = NULLHANDLE;   // inside WinBeginPaint .. WinEndPaint
   cairo_rectangle_int_t painted{};

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "x_owners.h"
+
 extern char** environ;
 
 namespace {
@@ -71,26 +73,10 @@ using Clock = std::chrono::steady_clock;
 
 // --- Small owners ------------------------------------------------------------
 
-struct DisplayCloser {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-struct XFreer {
-  void operator()(void* p) const { XFree(p); }
-};
-template <typename T>
-using XPtr = std::unique_ptr<T, XFreer>;
-
-struct ImageDestroyer {
-  void operator()(XImage* i) const { XDestroyImage(i); }
-};
-using ImagePtr = std::unique_ptr<XImage, ImageDestroyer>;
-
-struct SurfaceDestroyer {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroyer>;
+using x_owners::DisplayPtr;
+using x_owners::ImagePtr;
+using x_owners::SurfacePtr;
+using x_owners::XPtr;
 
 // A fresh directory under /tmp, removed with everything in it.
 class TempDir {

@@ -14,6 +14,8 @@ constexpr pm::display::Event::Type kExposeEvent = pm::display::Event::Type::Expo
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "x_owners.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -30,24 +32,10 @@ using pm::display::Rect;
 using Clock = std::chrono::steady_clock;
 constexpr auto kTimeout = std::chrono::seconds(10);
 
-struct DisplayCloser {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-struct XFreer {
-  void operator()(void* p) const { XFree(p); }
-};
-
-struct ImageDestroyer {
-  void operator()(XImage* i) const { XDestroyImage(i); }
-};
-using ImagePtr = std::unique_ptr<XImage, ImageDestroyer>;
-
-struct SurfaceDestroyer {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroyer>;
+using x_owners::DisplayPtr;
+using x_owners::ImagePtr;
+using x_owners::SurfacePtr;
+using x_owners::XPtr;
 
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
@@ -102,7 +90,7 @@ class X11Driver : public testing::Test {
     if (XGetWindowProperty(d, xwindow(), XInternAtom(d, name, False), 0, 1024, False, XInternAtom(d, type, False),
                            &actual, &format, &n, &after, &data) != Success || !data)
       return "(none)";
-    std::unique_ptr<unsigned char, XFreer> owned(data);
+    XPtr<unsigned char> owned(data);
     return std::string(reinterpret_cast<char*>(data), n);
   }
 
@@ -128,13 +116,13 @@ TEST_F(X11Driver, WindowCarriesTitleClassAndCloseProtocolAtItsReportedSize) {
   EXPECT_EQ(string_property("_NET_WM_NAME", "UTF8_STRING"), kTitle);
   XClassHint hint{};
   ASSERT_TRUE(XGetClassHint(d, xwindow(), &hint));
-  std::unique_ptr<char, XFreer> res_name(hint.res_name), res_class(hint.res_class);
+  XPtr<char> res_name(hint.res_name), res_class(hint.res_class);
   EXPECT_STREQ(hint.res_name, kTitle);
 
   Atom* protocols = nullptr;
   int n = 0;
   ASSERT_TRUE(XGetWMProtocols(d, xwindow(), &protocols, &n));
-  std::unique_ptr<Atom, XFreer> owned(protocols);
+  XPtr<Atom> owned(protocols);
   const Atom del = XInternAtom(d, "WM_DELETE_WINDOW", False);
   EXPECT_TRUE(std::find(protocols, protocols + n, del) != protocols + n) << "WM_PROTOCOLS lacks WM_DELETE_WINDOW";
 
