@@ -1,6 +1,7 @@
 #include "shell/toolkit.h"
 
 #include <stddef.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -43,11 +44,12 @@ BOOL ScaleOutlineFont(HPS hps, LONG lPointSize, LONG lPointWidth) {
 
   if (lPointWidth == 0) lPointWidth = lPointSize;
 
-  // Sixteenths of a device unit, rounded for positive sizes.
+  // Sixteenths of a device unit, rounded for positive sizes. The products
+  // are formed in 64 bits: a high resolution times a large size passes 32.
   aptl[0].x = 0;
   aptl[0].y = 0;
-  aptl[1].x = ((xRes * 16) * lPointWidth + 360) / 720;
-  aptl[1].y = ((yRes * 16) * lPointSize + 360) / 720;
+  aptl[1].x = (LONG)(((int64_t)xRes * 16 * lPointWidth + 360) / 720);
+  aptl[1].y = (LONG)(((int64_t)yRes * 16 * lPointSize + 360) / 720);
 
   GpiConvert(hps, CVTC_DEVICE, CVTC_PAGE, 2, aptl);
 

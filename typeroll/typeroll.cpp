@@ -4,6 +4,7 @@
 // when the public fonts have changed.
 #include "typeroll.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -98,9 +99,10 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       ptl.x = 0;
       ptl.y = cyClient;
 
-      // A 12-point box in device units, set once for all the fonts.
-      sizfx.cx = (FIXED)(lXRes * 65536 * 12 / 72);
-      sizfx.cy = (FIXED)(lYRes * 65536 * 12 / 72);
+      // A 12-point box in device units, set once for all the fonts. The
+      // product passes 32 bits from 2731 dpi on, so it is formed in 64.
+      sizfx.cx = (FIXED)((int64_t)lXRes * 65536 * 12 / 72);
+      sizfx.cy = (FIXED)((int64_t)lYRes * 65536 * 12 / 72);
       GpiSetCharBox(hps, &sizfx);
 
       for (i = 0; i < lFonts; i++) {

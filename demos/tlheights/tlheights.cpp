@@ -13,7 +13,9 @@ void PaintClient(HPS hps, SHORT cxClient, SHORT cyClient) {
   CHAR szBuffer[64];
   FONTMETRICS fm;
   LONG lSize;
-  POINTL ptl, aptlTextBox[TXTBOX_COUNT];
+  POINTL ptl;
+  // Zero until measured, so a measurement that fails shows 0 x 0.
+  POINTL aptlTextBox[TXTBOX_COUNT] = {};
 
   (void)cxClient;
   ptl.x = 0;
