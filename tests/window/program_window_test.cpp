@@ -32,29 +32,19 @@
 
 namespace {
 
-// The programs whose window is checked against their offscreen rendering.
-// One line per program.
-const char* const kPrograms[] = {
-    "tlheights",
-    "tlslant",
-    "tlturn",
-    "tlturn2",
-    "tlmirror",
-    "tlmirror2",
-    "tlpull1",
-    "tlpull2",
-    "tlalign",
-    "tlfaces",
-    "TypeRoll",
-    "tlslab",
-    "tlmask",
-    "tlfall",
-    "tlumbra",
-    "tlbroad",
-    "tlhatch",
-    "tlrule",
-    "StrokeCap",
-};
+// The programs whose window is checked against their offscreen rendering:
+// every program the build makes.
+std::vector<std::string> programs() {
+  std::vector<std::string> out;
+  std::string list = TYPELAB_PROGRAMS;
+  for (size_t start = 0; start <= list.size();) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    if (comma > start) out.push_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return out;
+}
 
 // The program used for the checks that do not depend on what is painted.
 constexpr const char* kAnyProgram = "tlheights";
@@ -303,7 +293,7 @@ testing::AssertionResult same_pixels(cairo_surface_t* window, cairo_surface_t* o
 
 // --- The tests ---------------------------------------------------------------
 
-class ProgramWindow : public testing::TestWithParam<const char*> {};
+class ProgramWindow : public testing::TestWithParam<std::string> {};
 
 TEST_P(ProgramWindow, ShowsTheOffscreenPixelsAfterResizeAndExitsZeroOnClose) {
   const std::string name = GetParam();
@@ -355,8 +345,8 @@ TEST_P(ProgramWindow, ShowsTheOffscreenPixelsAfterResizeAndExitsZeroOnClose) {
   EXPECT_TRUE(same_pixels(shown.get(), painted.get(), "typelab-" + name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramWindow, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramWindow, testing::ValuesIn(programs()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // A display number on which no X server answers.
 std::optional<std::string> absent_display() {
