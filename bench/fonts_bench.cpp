@@ -6,20 +6,19 @@
 // the window created (TypeRoll builds its table there) and painted. A
 // repaint is the next paint with the fonts unchanged.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 
-#include "bench_support.h"
 #include "font/catalog.h"
 #include "font/face.h"
+#include "support/fonts.h"
+#include "support/surface.h"
 
 MRESULT EXPENTRY ClientWndProc_TypeRoll(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void PaintClient_tlfaces(HPS hps, SHORT cxClient, SHORT cyClient);
@@ -28,40 +27,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A directory of n links to the installed fonts and a configuration that
-// lists it alone; fontconfig's cache for it is made once, here.
+// A private font configuration of n links to the installed fonts;
+// fontconfig's cache for it is made once, here.
 class FontDir {
  public:
   explicit FontDir(int n) {
-    std::string tmpl = (fs::temp_directory_path() / "typelab-bench-fonts-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return;
-    root_ = tmpl;
     std::set<std::string> files;
     for (const pm::font::FaceRef& f : system_faces()) files.insert(f->file);
-    fs::create_directories(root_ / "fonts");
     auto it = files.begin();
     for (int i = 0; i < n && !files.empty(); ++i, ++it) {
       if (it == files.end()) it = files.begin();
       char name[32];
       std::snprintf(name, sizeof name, "f%05d", i);
-      fs::create_symlink(*it, root_ / "fonts" / (name + fs::path(*it).extension().string()));
+      fonts_.link(*it, name + fs::path(*it).extension().string());
     }
-    conf_ = (root_ / "fonts.conf").string();
-    std::ofstream(conf_) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                         << "  <dir>" << (root_ / "fonts").string() << "</dir>\n"
-                         << "  <cachedir>" << (root_ / "cache").string() << "</cachedir>\n</fontconfig>\n";
     use();
   }
-  ~FontDir() {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-  FontDir(const FontDir&) = delete;
-  FontDir& operator=(const FontDir&) = delete;
 
   // Makes this configuration the one in force.
   void use() const {
-    setenv("FONTCONFIG_FILE", conf_.c_str(), 1);
+    setenv("FONTCONFIG_FILE", fonts_.file().c_str(), 1);
     pm::font::Catalog::get().reload();
   }
   size_t faces() const { return pm::font::Catalog::get().faces().size(); }
@@ -77,8 +62,7 @@ class FontDir {
     static const std::vector<pm::font::FaceRef> faces = pm::font::Catalog::get().faces();
     return faces;
   }
-  fs::path root_;
-  std::string conf_;
+  testing_support::FontConfig fonts_;
 };
 
 FontDir& font_dir(int n) {
@@ -151,7 +135,7 @@ void BM_TypeRollRepaint(benchmark::State& state) {
 void BM_TlfacesFirstPaint(benchmark::State& state) {
   anchor();
   FontDir& dir = font_dir(int(state.range(0)));
-  bench_support::Surface s(1920, 1080);
+  testing_support::Surface s(1920, 1080);
   for (auto _ : state) {
     state.PauseTiming();
     dir.forget();
@@ -166,7 +150,7 @@ void BM_TlfacesRepaint(benchmark::State& state) {
   anchor();
   FontDir& dir = font_dir(int(state.range(0)));
   dir.use();
-  bench_support::Surface s(1920, 1080);
+  testing_support::Surface s(1920, 1080);
   s.paint(PaintClient_tlfaces);
   for (auto _ : state) s.paint(PaintClient_tlfaces);
   state.counters["faces"] = double(dir.faces());

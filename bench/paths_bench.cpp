@@ -2,8 +2,8 @@
 // at 3840x2160, where it draws 2160 curves through its clip path.
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
 #include "figures.h"
+#include "support/surface.h"
 
 void PaintClient_tlslab(HPS hps, SHORT cxClient, SHORT cyClient);
 void PaintClient_tlmask(HPS hps, SHORT cxClient, SHORT cyClient);
@@ -17,8 +17,8 @@ namespace {
 
 void StrokeCap(HPS hps, SHORT cx, SHORT cy) { PaintFigures(hps, (USHORT)cx, (USHORT)cy); }
 
-void BM_Paths(benchmark::State& state, bench_support::Paint paint) {
-  bench_support::Surface s(int(state.range(0)), int(state.range(1)));
+void BM_Paths(benchmark::State& state, testing_support::Paint paint) {
+  testing_support::Surface s(int(state.range(0)), int(state.range(1)));
   for (auto _ : state) s.paint(paint);
 }
 

@@ -2,7 +2,7 @@
 // stretch) at 1920x1080, to set beside the erase-only floor.
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
+#include "support/surface.h"
 
 void PaintClient_tlslant(HPS hps, SHORT cxClient, SHORT cyClient);
 void PaintClient_tlturn(HPS hps, SHORT cxClient, SHORT cyClient);
@@ -14,8 +14,8 @@ void PaintClient_tlpull2(HPS hps, SHORT cxClient, SHORT cyClient);
 
 namespace {
 
-void BM_Transform(benchmark::State& state, bench_support::Paint paint) {
-  bench_support::Surface s(1920, 1080);
+void BM_Transform(benchmark::State& state, testing_support::Paint paint) {
+  testing_support::Surface s(1920, 1080);
   for (auto _ : state) s.paint(paint);
 }
 BENCHMARK_CAPTURE(BM_Transform, tlslant, PaintClient_tlslant)->Unit(benchmark::kMillisecond);

@@ -5,8 +5,6 @@
 // first NUL. Every run must end, measure and draw only characters of the
 // text before its NUL, and leave both extras at 0; reading past the NUL is
 // left to AddressSanitizer, as the text sits at the end of its own block.
-#include <cairo.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 
 #include "gpi/ps.h"
 #include "pm/pm.h"
+#include "support/surface.h"
 
 namespace {
 
@@ -62,18 +61,11 @@ LONG CheckedCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCCH pch
 
 namespace {
 
-struct SurfaceDone {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-
 // One small presentation space with Times New Roman selected, made once.
 struct Space {
-  std::unique_ptr<cairo_surface_t, SurfaceDone> surface{cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 64)};
-  HPS hps = NULLHANDLE;
+  testing_support::MemoryPS ps{64, 64};
+  HPS hps = ps.hps();
   Space() {
-    pm::gpi::Device dev;
-    dev.width = dev.height = 64;
-    hps = pm::gpi::create_ps(surface.get(), 64, dev, nullptr);
     FATTRS fat{};
     fat.usRecordLength = sizeof fat;
     std::strcpy(fat.szFacename, "Times New Roman");
@@ -81,7 +73,6 @@ struct Space {
     GpiCreateLogFont(hps, nullptr, 1, &fat);
     GpiSetCharSet(hps, 1);
   }
-  ~Space() { pm::gpi::destroy_ps(hps); }
 };
 
 template <typename T>

@@ -8,18 +8,19 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "gpi/stroke.h"
-#include "memory_ps.h"
-#include "offscreen.h"
 #include "shell/toolkit.h"
+#include "support/render.h"
+#include "support/surface.h"
 
 using testing_support::Image;
 using testing_support::Render;
 using testing_support::render;
+using testing_support::point;
+using testing_support::points;
 
 namespace {
 
@@ -121,18 +122,21 @@ struct Placement {
 
 Placement placement(const Render& r) {
   Placement p;
-  std::smatch m;
-  std::regex box(R"re(^GpiQueryTextBox 6 "Hello!" 5 -> 1 \[\(0,(-?\d+)\),\(0,(-?\d+)\),.*,\((-?\d+),0\)\]$)re");
-  std::regex at_(R"re(^GpiCharStringAt \((-?\d+),(-?\d+)\) 6 "Hello!" -> 1$)re");
-  auto boxes = r.calls("GpiQueryTextBox"), draws = r.calls("GpiCharStringAt");
+  auto boxes = r.trace.calls("GpiQueryTextBox"), draws = r.trace.calls("GpiCharStringAt");
   EXPECT_FALSE(boxes.empty());
   EXPECT_FALSE(draws.empty());
-  if (!boxes.empty() && std::regex_match(boxes.back(), m, box)) {
-    p.top = std::stol(m[1]);
-    p.bottom = std::stol(m[2]);
-    p.advance = std::stol(m[3]);
+  if (!boxes.empty() && boxes.back().args == std::vector<std::string>{"6", "\"Hello!\"", "5"} &&
+      boxes.back().result == "1") {
+    std::vector<POINTL> box = points(boxes.back().written(0));
+    if (box.size() >= 3 && box[0].x == 0 && box[1].x == 0 && box.back().y == 0) {
+      p.top = box[0].y;
+      p.bottom = box[1].y;
+      p.advance = box.back().x;
+    }
   }
-  if (!draws.empty() && std::regex_match(draws.front(), m, at_)) p.origin = {LONG(std::stol(m[1])), LONG(std::stol(m[2]))};
+  if (!draws.empty() && draws.front().args == std::vector<std::string>{draws.front().arg(0), "6", "\"Hello!\""} &&
+      draws.front().result == "1")
+    p.origin = point(draws.front().arg(0));
   return p;
 }
 
@@ -142,12 +146,12 @@ std::string at(LONG x, LONG y) { return "GpiCharStringAt (" + std::to_string(x) 
 // erase and the toolkit's font and device calls left out.
 std::vector<std::string> own_calls(const Render& r) {
   std::vector<std::string> out;
-  for (const std::string& l : r.trace) {
-    if (l.rfind("WinBeginPaint", 0) == 0) out.clear();
-    bool skip = l.rfind("Win", 0) == 0;
-    for (const char* p : {"GpiErase ", "GpiCreateLogFont ", "GpiQueryDevice ", "DevQueryCaps ", "GpiConvert "})
-      skip = skip || l.rfind(p, 0) == 0;
-    if (!skip) out.push_back(l);
+  for (const testing_support::Call& c : r.trace.calls()) {
+    if (c.name == "WinBeginPaint") out.clear();
+    bool skip = c.name.rfind("Win", 0) == 0;
+    for (const char* p : {"GpiErase", "GpiCreateLogFont", "GpiQueryDevice", "DevQueryCaps", "GpiConvert"})
+      skip = skip || c.name == p;
+    if (!skip) out.push_back(c.line);
   }
   return out;
 }
@@ -320,9 +324,9 @@ TEST(PathDemos, TlmaskDrawsOneCurvePerRowAndNoneAtHeightZero) {
   Render r = render("tlmask", "800x0,800x120");
   ASSERT_EQ(r.exit_code, 0) << r.error;
   std::vector<int> curves;
-  for (const std::string& l : r.trace) {
-    if (l.rfind("WinBeginPaint", 0) == 0) curves.push_back(0);
-    if (l.rfind("GpiPolySpline 3 ", 0) == 0 && !curves.empty()) ++curves.back();
+  for (const testing_support::Call& c : r.trace.calls()) {
+    if (c.name == "WinBeginPaint") curves.push_back(0);
+    if (c.name == "GpiPolySpline" && c.arg(0) == "3" && !curves.empty()) ++curves.back();
   }
   EXPECT_EQ(curves, (std::vector<int>{0, 120}));
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "memory_ps.h"
 #include "shell/toolkit.h"
+#include "support/surface.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "offscreen.h"
+#include "support/render.h"
 
 using testing_support::Image;
 using testing_support::render;

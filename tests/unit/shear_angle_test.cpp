@@ -8,11 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "offscreen.h"
+#include "support/render.h"
 
 using testing_support::Image;
 using testing_support::Render;
@@ -36,11 +35,20 @@ struct Pt {
 // The point argument and the result of each `call` line, in call order.
 std::vector<std::pair<Pt, int>> point_calls(const Render& r, const std::string& call) {
   std::vector<std::pair<Pt, int>> out;
-  std::regex line("^" + call + R"( \((-?\d+),(-?\d+)\) -> (\d+)$)");
-  std::smatch m;
-  for (const std::string& l : r.calls(call))
-    if (std::regex_match(l, m, line)) out.push_back({{std::stol(m[1]), std::stol(m[2])}, std::stoi(m[3])});
+  for (const testing_support::Call& c : r.trace.calls(call)) {
+    POINTL p = testing_support::point(c.arg(0));
+    out.push_back({{p.x, p.y}, int(testing_support::to_long(c.result))});
+  }
   return out;
+}
+
+// The ascender and descender a GpiQueryFontMetrics call wrote back; false
+// when it wrote no metrics.
+bool font_heights(const testing_support::Call& c, int* asc, int* desc) {
+  if (c.written(0).rfind("FONTMETRICS{", 0) != 0) return false;
+  *asc = int(testing_support::to_long(testing_support::field(c.written(0), "asc")));
+  *desc = int(testing_support::to_long(testing_support::field(c.written(0), "desc")));
+  return *asc >= 0 && *desc >= 0;
 }
 
 struct VectorCase {
@@ -117,11 +125,10 @@ TEST(Tlslant, DrawsSeventeenLinesOneLineHeightApart) {
     std::sscanf(size, "%dx%d", &cx, &cy);
     Render r = render("tlslant", size);
     ASSERT_EQ(r.exit_code, 0) << r.error;
-    std::smatch m;
-    auto metrics = r.calls("GpiQueryFontMetrics");
+    auto metrics = r.trace.calls("GpiQueryFontMetrics");
     ASSERT_EQ(metrics.size(), 1u);
-    ASSERT_TRUE(std::regex_search(metrics[0], m, std::regex(R"(asc=(\d+),desc=(\d+))")));
-    int asc = std::stoi(m[1]), desc = std::stoi(m[2]);
+    int asc = 0, desc = 0;
+    ASSERT_TRUE(font_heights(metrics[0], &asc, &desc)) << metrics[0].line;
     ASSERT_GT(asc, desc);
 
     auto draws = r.calls("GpiCharStringAt");
@@ -151,11 +158,10 @@ TEST(Tlslant, OppositeShearsAreMirrorImagesAboutTheirBaselines) {
   const Render& r = painted("tlslant");
   ASSERT_EQ(r.exit_code, 0) << r.error;
   const Image& img = r.image;
-  std::smatch m;
-  auto metrics = r.calls("GpiQueryFontMetrics");
+  auto metrics = r.trace.calls("GpiQueryFontMetrics");
   ASSERT_EQ(metrics.size(), 1u);
-  ASSERT_TRUE(std::regex_search(metrics[0], m, std::regex(R"(asc=(\d+),desc=(\d+))")));
-  const int asc = std::stoi(m[1]), desc = std::stoi(m[2]);
+  int asc = 0, desc = 0;
+  ASSERT_TRUE(font_heights(metrics[0], &asc, &desc)) << metrics[0].line;
   auto baseline = [&](int k) { return img.height - (k + 1) * asc - k * desc; };
   const int x0 = img.width / 8, x1 = x0 + 120;
 

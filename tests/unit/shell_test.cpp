@@ -2,14 +2,12 @@
 // hands to PaintClient, and what it passes on to the default procedure.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "offscreen.h"
 #include "shell/shell.h"
-#include "trace/trace.h"
+#include "support/render.h"
+#include "support/trace.h"
 
 namespace {
 std::vector<std::pair<SHORT, SHORT>> painted;
@@ -20,30 +18,26 @@ void PaintClient(HPS, SHORT cxClient, SHORT cyClient) { painted.push_back({cxCli
 namespace {
 
 TEST(ClientWndProc, KeepsTheClientSizeAndPassesItToEveryPaint) {
-  testing_support::TempDir dir;
-  std::string path = dir.path() + "/trace.txt";
-  setenv("PM_TRACE", path.c_str(), 1);
-  pm::trace::reset();
-  const HWND hwnd = 0x30010001;  // no such window: the platform calls fail, the shell goes on
+  std::vector<std::string> lines;
+  {
+    testing_support::TraceCapture trace;
+    const HWND hwnd = 0x30010001;  // no such window: the platform calls fail, the shell goes on
 
-  painted.clear();
-  EXPECT_EQ(ClientWndProc(hwnd, WM_PAINT, 0, 0), 0u);  // before any size: 0 by 0
-  EXPECT_EQ(ClientWndProc(hwnd, WM_SIZE, MPFROM2SHORT(0, 0), MPFROM2SHORT(640, 480)), 0u);
-  EXPECT_EQ(ClientWndProc(hwnd, WM_PAINT, 0, 0), 0u);
-  // Sizes are signed 16-bit values: 40000 arrives as -25536.
-  EXPECT_EQ(ClientWndProc(hwnd, WM_SIZE, 0, MPFROM2SHORT(40000, 7)), 0u);
-  EXPECT_EQ(ClientWndProc(hwnd, WM_PAINT, 0, 0), 0u);
-  ClientWndProc(hwnd, WM_CLOSE, 0, 0);
-  ClientWndProc(hwnd, WM_CREATE, 0, 0);
+    painted.clear();
+    EXPECT_EQ(ClientWndProc(hwnd, WM_PAINT, 0, 0), 0u);  // before any size: 0 by 0
+    EXPECT_EQ(ClientWndProc(hwnd, WM_SIZE, MPFROM2SHORT(0, 0), MPFROM2SHORT(640, 480)), 0u);
+    EXPECT_EQ(ClientWndProc(hwnd, WM_PAINT, 0, 0), 0u);
+    // Sizes are signed 16-bit values: 40000 arrives as -25536.
+    EXPECT_EQ(ClientWndProc(hwnd, WM_SIZE, 0, MPFROM2SHORT(40000, 7)), 0u);
+    EXPECT_EQ(ClientWndProc(hwnd, WM_PAINT, 0, 0), 0u);
+    ClientWndProc(hwnd, WM_CLOSE, 0, 0);
+    ClientWndProc(hwnd, WM_CREATE, 0, 0);
 
-  unsetenv("PM_TRACE");
-  pm::trace::reset();
+    lines = trace.lines();
+  }
   std::vector<std::pair<SHORT, SHORT>> want = {{0, 0}, {640, 480}, {-25536, 7}};
   EXPECT_EQ(painted, want);
 
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
   // Each paint brackets the erase; only the two messages the shell does not
   // handle reach the default procedure.
   std::vector<std::string> want_lines;
@@ -62,9 +56,8 @@ TEST(Program, ClosesWithExitCodeZeroAfterTheLastPaint) {
   EXPECT_EQ(r.exit_code, 0) << r.error;
   // Created, sized, painted once, then closed by the default procedure.
   std::vector<std::string> msgs;
-  for (const std::string& l : r.trace)
-    if (l.rfind("WinDispatchMsg ", 0) == 0 || l.rfind("WinDefWindowProc ", 0) == 0 || l.rfind("WinGetMsg ", 0) == 0)
-      msgs.push_back(l);
+  for (const testing_support::Call& c : r.trace.calls())
+    if (c.name == "WinDispatchMsg" || c.name == "WinDefWindowProc" || c.name == "WinGetMsg") msgs.push_back(c.line);
   std::vector<std::string> want = {
       "WinDefWindowProc 1 0 0 -> 0",                      // WM_CREATE, sent during creation
       "WinGetMsg 0 0 -> 1 QMSG{35,0,0}",                  // the first paint (WM_SIZE was sent)
@@ -100,8 +93,9 @@ TEST(Program, RefusesBadSettings) {
                                                     {{"PM_SIZE", " 800x600"}}, {{"PM_SIZE", "800x+600"}},
                                                     {{"PM_SIZE", "40000x600"}}, {{"PM_TRACE", "/nonexistent/t.txt"}}}) {
     auto r = testing_support::render("tlheights", "320x200", 96, env);
-    EXPECT_EQ(r.exit_code, 1) << env[0].first << "=" << env[0].second;
-    EXPECT_NE(r.error.find(env[0].first), std::string::npos) << r.error;
+    const auto& [name, value] = *env.begin();
+    EXPECT_EQ(r.exit_code, 1) << name << "=" << *value;
+    EXPECT_NE(r.error.find(name), std::string::npos) << r.error;
   }
 }
 

@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "memory_ps.h"
-#include "offscreen.h"
+#include "support/render.h"
+#include "support/surface.h"
 
 void PaintClient_tlpull1(HPS hps, SHORT cxClient, SHORT cyClient);
 void PaintClient_tlpull2(HPS hps, SHORT cxClient, SHORT cyClient);
@@ -46,17 +45,24 @@ Ink ink_of(const Image& img) {
   return k;
 }
 
-// The numbers of the first match of `re` in the trace lines of `call`.
-std::vector<int> numbers(const Render& r, const std::string& call, size_t index, const std::string& re) {
-  auto lines = r.calls(call);
-  std::smatch m;
-  std::vector<int> out;
-  if (index < lines.size() && std::regex_search(lines[index], m, std::regex(re)))
-    for (size_t i = 1; i < m.size(); ++i) out.push_back(std::stoi(m[i]));
-  return out;
+// The top, bottom and advance of text box `index` among the
+// GpiQueryTextBox calls; empty when there is no such box.
+std::vector<int> text_box(const Render& r, size_t index) {
+  auto boxes = r.trace.calls("GpiQueryTextBox");
+  if (index >= boxes.size() || boxes[index].result != "1") return {};
+  std::vector<POINTL> box = testing_support::points(boxes[index].written(0));
+  if (box.size() < 3 || box[0].x != 0 || box[1].x != 0 || box.back().y != 0) return {};
+  return {int(box[0].y), int(box[1].y), int(box.back().x)};
 }
 
-const std::string kBox = R"(\[\(0,(-?\d+)\),\(0,(-?\d+)\),.*,\((-?\d+),0\)\]$)";
+// The ascender and descender of the first GpiQueryFontMetrics call.
+std::vector<int> font_heights(const Render& r) {
+  auto metrics = r.trace.calls("GpiQueryFontMetrics");
+  if (metrics.empty() || metrics[0].written(0).rfind("FONTMETRICS{", 0) != 0) return {};
+  const std::string& fm = metrics[0].written(0);
+  return {int(testing_support::to_long(testing_support::field(fm, "asc"))),
+          int(testing_support::to_long(testing_support::field(fm, "desc")))};
+}
 
 TEST(Tlpull1, StretchesTheWordToFillTheClient) {
   struct Shares {
@@ -73,10 +79,10 @@ TEST(Tlpull1, StretchesTheWordToFillTheClient) {
     // The 12-point box, rounded to whole pels, sets the scale: the scaled
     // line height and advance miss the client by at most the share of that
     // rounding.
-    std::vector<int> box = numbers(r, "GpiQueryTextBox", 0, kBox);
+    std::vector<int> box = text_box(r, 0);
     ASSERT_EQ(box.size(), 3u);
     const int h12 = box[0] - box[1], x12 = box[2];
-    std::vector<int> fm = numbers(r, "GpiQueryFontMetrics", 0, R"(asc=(\d+),desc=(\d+))");
+    std::vector<int> fm = font_heights(r);
     ASSERT_EQ(fm.size(), 2u);
     EXPECT_NEAR(fm[0] + fm[1], h, 0.5 * h / h12 + 2);
     char draw[64];
@@ -115,12 +121,12 @@ TEST(Tlpull2, KeepsTheGlyphsProportionsAndCentresThem) {
 
     // One size for both dimensions, the larger that fits: the scaled word
     // fits the client, and fills it across or up.
-    auto boxes = r.calls("GpiSetCharBox");
+    auto boxes = r.trace.calls("GpiSetCharBox");
     ASSERT_EQ(boxes.size(), 2u);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(boxes[1], m, std::regex(R"(GpiSetCharBox \(([\d.]+),([\d.]+)\) -> 1)")));
-    EXPECT_EQ(m[1], m[2]);
-    std::vector<int> box12 = numbers(r, "GpiQueryTextBox", 0, kBox), box = numbers(r, "GpiQueryTextBox", 1, kBox);
+    std::vector<std::string> size2 = testing_support::items(boxes[1].arg(0));
+    ASSERT_TRUE(boxes[1].arg(0).front() == '(' && size2.size() == 2 && boxes[1].result == "1") << boxes[1].line;
+    EXPECT_EQ(size2[0], size2[1]);
+    std::vector<int> box12 = text_box(r, 0), box = text_box(r, 1);
     ASSERT_EQ(box12.size(), 3u);
     ASSERT_EQ(box.size(), 3u);
     const int height = box[0] - box[1], advance = box[2];

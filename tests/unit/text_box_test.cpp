@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "memory_ps.h"
 #include "shell/toolkit.h"
+#include "support/surface.h"
 
 using testing_support::MemoryPS;
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "memory_ps.h"
 #include "shell/toolkit.h"
+#include "support/surface.h"
 
 using testing_support::MemoryPS;
 

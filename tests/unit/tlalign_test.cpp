@@ -7,15 +7,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "demos/tlalign/paragraph.h"
 #include "demos/tlalign/tlalign.h"
-#include "memory_ps.h"
-#include "offscreen.h"
 #include "shell/toolkit.h"
+#include "support/render.h"
+#include "support/surface.h"
 #include "trace/trace.h"
 
 using testing_support::Image;
@@ -40,36 +39,19 @@ struct Laid {
   std::vector<std::string> calls;     // every trace line
 };
 
-std::string unquote(const std::string& q) {
-  std::string s;
-  for (size_t i = 0; i < q.size(); ++i) {
-    if (q[i] != '\\') {
-      s += q[i];
-    } else if (q[i + 1] == 'x') {
-      s += char(std::stoi(q.substr(i + 2, 2), nullptr, 16));
-      i += 3;
-    } else {
-      s += q[++i];
-    }
-  }
-  return s;
-}
-
-Laid parse(const std::vector<std::string>& trace) {
-  static const std::regex draw(R"re(^GpiCharStringAt \((-?\d+),(-?\d+)\) \d+ "((?:[^"\\]|\\.)*)" -> 1$)re");
-  static const std::regex box(R"re(^GpiQueryTextBox \d+ "((?:[^"\\]|\\.)*)" 5 -> 1 .*$)re");
-  static const std::regex extra(R"(^GpiSetChar(Break)?Extra (\S+) -> 1$)");
+Laid parse(const testing_support::Trace& trace) {
   Laid r;
-  r.calls = trace;
+  r.calls = trace.lines();
   std::string cur_extra = "0", cur_brk = "0";
-  std::smatch m;
-  for (const std::string& l : trace) {
-    if (std::regex_match(l, m, draw)) {
-      r.lines.push_back({{std::stoi(m[1]), std::stoi(m[2])}, unquote(m[3]), cur_extra, cur_brk});
-    } else if (std::regex_match(l, m, box)) {
-      r.measured.push_back(unquote(m[1]));
-    } else if (std::regex_match(l, m, extra)) {
-      (m[1].matched ? cur_brk : cur_extra) = m[2];
+  for (const testing_support::Call& c : trace.calls()) {
+    if (c.result != "1") continue;
+    if (c.name == "GpiCharStringAt" && c.args.size() == 3) {
+      r.lines.push_back({testing_support::point(c.arg(0)), testing_support::text(c.arg(2)), cur_extra, cur_brk});
+    } else if (c.name == "GpiQueryTextBox" && c.args.size() == 3 && c.arg(2) == "5") {
+      r.measured.push_back(testing_support::text(c.arg(1)));
+    } else if ((c.name == "GpiSetCharExtra" || c.name == "GpiSetCharBreakExtra") && c.args.size() == 1 &&
+               c.out.empty()) {
+      (c.name == "GpiSetCharBreakExtra" ? cur_brk : cur_extra) = c.arg(0);
     }
   }
   return r;
@@ -126,7 +108,7 @@ class ParagraphTest : public ::testing::Test {
     {
       TraceCapture trace;
       FormatParagraph(hps(), text.c_str(), &rect, align, spacing);
-      r = parse(trace.lines());
+      r = parse(trace.read());
     }
     expect_reset_after_every_line(r);
     EXPECT_EQ(ps.ps().char_extra, 0);

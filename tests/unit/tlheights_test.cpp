@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "memory_ps.h"
-#include "offscreen.h"
+#include "support/render.h"
+#include "support/surface.h"
 
 void PaintClient_tlheights(HPS hps, SHORT cxClient, SHORT cyClient);
 
@@ -24,18 +23,21 @@ struct Line {
 // Reads each line's metrics and drawing position back from the trace.
 std::vector<Line> ladder(const testing_support::Render& r) {
   std::vector<Line> lines;
-  std::regex metrics(R"(^GpiQueryFontMetrics 228 -> 1 FONTMETRICS\{".*",asc=(\d+),desc=(\d+),outline=1\}$)");
-  std::regex draw(R"re(^GpiCharStringAt \(0,(-?\d+)\) \d+ "(.*) - (\d+) decipoints \((\d+) x (\d+)\)" -> 1$)re");
-  std::smatch m;
   Line cur;
-  for (const std::string& l : r.trace) {
-    if (std::regex_match(l, m, metrics)) {
-      cur.asc = std::stoi(m[1]);
-      cur.desc = std::stoi(m[2]);
-    } else if (std::regex_match(l, m, draw)) {
-      cur.y = std::stoi(m[1]);
-      cur.size = std::stoi(m[3]);
-      cur.text = l;
+  for (const testing_support::Call& c : r.trace.calls()) {
+    if (c.result != "1") continue;
+    if (c.name == "GpiQueryFontMetrics" && c.args == std::vector<std::string>{"228"} &&
+        testing_support::field(c.written(0), "outline") == "1") {
+      cur.asc = int(testing_support::to_long(testing_support::field(c.written(0), "asc")));
+      cur.desc = int(testing_support::to_long(testing_support::field(c.written(0), "desc")));
+    } else if (c.name == "GpiCharStringAt" && c.args.size() == 3 && testing_support::point(c.arg(0)).x == 0) {
+      // "<face> - <size> decipoints (<width> x <height>)"
+      const std::string text = testing_support::text(c.arg(2));
+      const size_t dash = text.rfind(" - "), unit = text.find(" decipoints (", dash);
+      if (dash == std::string::npos || unit == std::string::npos) continue;
+      cur.y = int(testing_support::point(c.arg(0)).y);
+      cur.size = int(testing_support::to_long(text.substr(dash + 3, unit - dash - 3)));
+      cur.text = c.line;
       lines.push_back(cur);
     }
   }
@@ -69,17 +71,18 @@ TEST(Tlheights, NamesTheRealisedFaceAndItsMeasuredSize) {
   EXPECT_EQ(boxes[0], "GpiSetCharBox (13.3125,13.3125) -> 1");
   EXPECT_EQ(boxes[1], "GpiSetCharBox (13.4375,13.4375) -> 1");
   // The numbers in parentheses are the text box of the line without them.
-  std::regex box(R"re(^GpiQueryTextBox \d+ "(.*)" 5 -> 1 \[\(0,(-?\d+)\),\(0,(-?\d+)\),\((\d+),.*,\((\d+),0\)\]$)re");
-  std::smatch m;
-  auto queries = r.calls("GpiQueryTextBox");
+  auto queries = r.trace.calls("GpiQueryTextBox");
   auto draws = r.calls("GpiCharStringAt");
   ASSERT_EQ(queries.size(), draws.size());
   for (size_t i = 0; i < queries.size(); ++i) {
-    ASSERT_TRUE(std::regex_match(queries[i], m, box)) << queries[i];
-    std::string expect = m[1].str() + " (" + m[5].str() + " x " +
-                         std::to_string(std::stoi(m[2]) - std::stoi(m[3])) + ")\"";
+    const testing_support::Call& q = queries[i];
+    ASSERT_TRUE(q.args.size() == 3 && q.arg(2) == "5" && q.result == "1") << q.line;
+    std::vector<POINTL> box = testing_support::points(q.written(0));
+    ASSERT_TRUE(box.size() >= 4 && box[0].x == 0 && box[1].x == 0 && box.back().y == 0) << q.line;
+    const std::string text = q.arg(1).substr(1, q.arg(1).size() - 2);  // as traced, quotes dropped
+    std::string expect = text + " (" + std::to_string(box.back().x) + " x " + std::to_string(box[0].y - box[1].y) + ")\"";
     EXPECT_NE(draws[i].find("\"" + expect), std::string::npos) << draws[i];
-    EXPECT_EQ(m[1].str().rfind("Liberation Serif Italic - ", 0), 0u);
+    EXPECT_EQ(text.rfind("Liberation Serif Italic - ", 0), 0u);
   }
 }
 

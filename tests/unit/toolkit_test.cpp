@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "memory_ps.h"
-#include "offscreen.h"
 #include "shell/toolkit.h"
+#include "support/render.h"
+#include "support/surface.h"
 #include "trace/trace.h"
 
 using testing_support::MemoryPS;

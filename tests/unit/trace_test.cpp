@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "font/catalog.h"
-#include "memory_ps.h"
+#include "support/surface.h"
 #include "trace/trace.h"
 
 namespace {

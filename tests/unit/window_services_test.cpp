@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 #include <string>
 
-#include "memory_ps.h"
-#include "offscreen.h"
+#include "support/env.h"
+#include "support/render.h"
+#include "support/surface.h"
+#include "support/temp_dir.h"
 
 using testing_support::TempDir;
 
@@ -33,9 +34,8 @@ MRESULT EXPENTRY KeepingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 // Runs one window of class style 0 off-screen through `sizes`; the PNG.
 testing_support::Image run_keeping_window(const std::string& sizes) {
   TempDir dir;
-  std::string png = dir.path() + "/out.png";
-  setenv("PM_OUTPUT", png.c_str(), 1);
-  setenv("PM_SIZE", sizes.c_str(), 1);
+  std::string png = dir.file("out.png");
+  testing_support::ScopedEnv output("PM_OUTPUT", png), size("PM_SIZE", sizes);
   paints = 0;
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);
@@ -49,8 +49,6 @@ testing_support::Image run_keeping_window(const std::string& sizes) {
   WinDestroyWindow(frame);
   WinDestroyMsgQueue(hmq);
   WinTerminate(hab);
-  unsetenv("PM_OUTPUT");
-  unsetenv("PM_SIZE");
   return testing_support::load_png(png);
 }
 

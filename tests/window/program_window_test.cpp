@@ -2,27 +2,25 @@
 // resized, has its pixels read back and is closed the way a window manager's
 // close button does it. The window must show exactly what the offscreen
 // driver paints at the same size, and the program must exit with code 0.
-// gtest before Xlib: Xlib's None and Bool macros break gtest's headers.
+// gtest and the platform's headers before Xlib: Xlib's None and Bool
+// macros break them.
 #include <gtest/gtest.h>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/trace.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -32,33 +30,21 @@
 
 #include "x_owners.h"
 
-extern char** environ;
-
 namespace {
 
-// The programs whose window is checked against their offscreen rendering.
-// One line per program.
-const char* const kPrograms[] = {
-    "tlheights",
-    "tlslant",
-    "tlturn",
-    "tlturn2",
-    "tlmirror",
-    "tlmirror2",
-    "tlpull1",
-    "tlpull2",
-    "tlalign",
-    "tlfaces",
-    "TypeRoll",
-    "tlslab",
-    "tlmask",
-    "tlfall",
-    "tlumbra",
-    "tlbroad",
-    "tlhatch",
-    "tlrule",
-    "StrokeCap",
-};
+// The programs whose window is checked against their offscreen rendering:
+// every program the build makes.
+std::vector<std::string> programs() {
+  std::vector<std::string> out;
+  std::string list = TYPELAB_PROGRAMS;
+  for (size_t start = 0; start <= list.size();) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    if (comma > start) out.push_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return out;
+}
 
 // The program used for the checks that do not depend on what is painted.
 constexpr const char* kAnyProgram = "tlheights";
@@ -78,130 +64,26 @@ using x_owners::ImagePtr;
 using x_owners::SurfacePtr;
 using x_owners::XPtr;
 
-// A fresh directory under /tmp, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "typelab-window-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  bool ok() const { return !path_.empty(); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+using testing_support::Child;
+using testing_support::describe_status;
+using testing_support::environment;
+using testing_support::read_file;
+using testing_support::TempDir;
 
- private:
-  fs::path path_;
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+std::string describe_output(const Child& child) {
+  const std::string out = child.output();
+  return out.empty() ? std::string(" (no output)") : "; its output:\n" + out;
 }
 
-// --- Child processes ---------------------------------------------------------
-
-// The current environment with some variables replaced (a value) or removed
-// (no value).
-std::vector<std::string> environment(const std::map<std::string, std::optional<std::string>>& changes) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    if (!changes.count(entry.substr(0, entry.find('=')))) env.push_back(entry);
-  }
-  for (const auto& [name, value] : changes)
-    if (value) env.push_back(name + "=" + *value);
-  return env;
-}
-
-// A started program with its standard output and error going to a file. A
-// program still running when the owner goes is killed and reaped.
-class Child {
- public:
-  Child(const std::string& program, const std::vector<std::string>& env, const std::string& output)
-      : program_(program), output_(output) {
-    std::string path = std::string(TYPELAB_BIN_DIR) + "/" + program;
-    std::vector<char*> argv{path.data(), nullptr};
-    std::vector<std::string> env_copy = env;
-    std::vector<char*> envp;
-    for (std::string& e : env_copy) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      error_ = "cannot start " + path + ": " + std::strerror(rc);
-      pid_ = 0;
-    }
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool started() const { return pid_ > 0 || exited_; }
-  const std::string& start_error() const { return error_; }
-  pid_t pid() const { return pid_; }
-  bool running() {
-    poll();
-    return pid_ > 0;
-  }
-  std::string output() const { return read_file(output_); }
-
-  // Waits up to kTimeout for the program to end; on success *status holds
-  // what waitpid reported.
-  testing::AssertionResult wait_exit(int* status) {
-    const auto deadline = Clock::now() + kTimeout;
-    while (running()) {
-      if (Clock::now() > deadline)
-        return testing::AssertionFailure() << program_ << " did not exit within " << kTimeout.count() << " s"
-                                           << describe_output();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    *status = status_;
+// Waits up to kTimeout for the program to end; on success *status holds
+// what waitpid reported.
+testing::AssertionResult wait_exit(Child& child, const std::string& program, int* status) {
+  if (std::optional<int> ended = child.wait(kTimeout)) {
+    *status = *ended;
     return testing::AssertionSuccess();
   }
-
-  std::string describe_output() const {
-    const std::string out = output();
-    return out.empty() ? std::string(" (no output)") : "; its output:\n" + out;
-  }
-
- private:
-  void poll() {
-    if (pid_ <= 0) return;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = status;
-      exited_ = true;
-      pid_ = 0;
-    }
-  }
-
-  std::string program_, output_, error_;
-  pid_t pid_ = 0;
-  bool exited_ = false;
-  int status_ = 0;
-};
-
-std::string describe_status(int status) {
-  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
-  return "status " + std::to_string(status);
+  return testing::AssertionFailure() << program << " did not exit within " << kTimeout.count() << " s"
+                                     << describe_output(child);
 }
 
 // --- Waiting -----------------------------------------------------------------
@@ -214,6 +96,13 @@ bool wait_until(F done, Clock::duration timeout = kTimeout) {
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
 }
 
 size_t count_lines(const std::string& text, const std::string& prefix) {
@@ -244,7 +133,7 @@ testing::AssertionResult wait_for_paint(Child& child, const std::string& trace, 
   return testing::AssertionFailure() << "no paint " << what << " within " << kTimeout.count() << " s ("
                                      << count_lines(last, "WinEndPaint") << " WinEndPaint lines in the trace, "
                                      << (child.running() ? "program still running" : "program has ended") << ")"
-                                     << child.describe_output();
+                                     << describe_output(child);
 }
 
 // --- X -----------------------------------------------------------------------
@@ -312,7 +201,7 @@ testing::AssertionResult find_window(Display* d, Child& child, const std::string
     return testing::AssertionSuccess();
   return testing::AssertionFailure() << "no window named \"" << name << "\" within " << kTimeout.count() << " s ("
                                      << (child.running() ? "program still running" : "program has ended") << ")"
-                                     << child.describe_output();
+                                     << describe_output(child);
 }
 
 bool has_size(Display* d, Window w, int width, int height) {
@@ -404,7 +293,7 @@ testing::AssertionResult same_pixels(cairo_surface_t* window, cairo_surface_t* o
 
 // --- The tests ---------------------------------------------------------------
 
-class ProgramWindow : public testing::TestWithParam<const char*> {};
+class ProgramWindow : public testing::TestWithParam<std::string> {};
 
 TEST_P(ProgramWindow, ShowsTheOffscreenPixelsAfterResizeAndExitsZeroOnClose) {
   const std::string name = GetParam();
@@ -434,9 +323,9 @@ TEST_P(ProgramWindow, ShowsTheOffscreenPixelsAfterResizeAndExitsZeroOnClose) {
 
   close_like_window_manager(d, win);
   int status = 0;
-  ASSERT_TRUE(child.wait_exit(&status));
+  ASSERT_TRUE(wait_exit(child, name, &status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << name << " ended with " << describe_status(status) << " after WM_DELETE_WINDOW" << child.describe_output();
+      << name << " ended with " << describe_status(status) << " after WM_DELETE_WINDOW" << describe_output(child);
 
   const std::string png = tmp.file("offscreen.png");
   Child offscreen(name,
@@ -447,17 +336,17 @@ TEST_P(ProgramWindow, ShowsTheOffscreenPixelsAfterResizeAndExitsZeroOnClose) {
                                {"DISPLAY", {}}}),
                   tmp.file("offscreen-output.txt"));
   ASSERT_TRUE(offscreen.started()) << offscreen.start_error();
-  ASSERT_TRUE(offscreen.wait_exit(&status));
+  ASSERT_TRUE(wait_exit(offscreen, name, &status));
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "offscreen " << name << " ended with " << describe_status(status) << offscreen.describe_output();
+      << "offscreen " << name << " ended with " << describe_status(status) << describe_output(offscreen);
   SurfacePtr painted(cairo_image_surface_create_from_png(png.c_str()));
   ASSERT_EQ(cairo_surface_status(painted.get()), CAIRO_STATUS_SUCCESS) << "cannot read " << png;
 
   EXPECT_TRUE(same_pixels(shown.get(), painted.get(), "typelab-" + name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramWindow, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramWindow, testing::ValuesIn(programs()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // A display number on which no X server answers.
 std::optional<std::string> absent_display() {
@@ -479,7 +368,7 @@ TEST(ProgramWithoutDisplay, ExitsNonZeroWithOneLineNamingTheDisplay) {
               tmp.file("output.txt"));
   ASSERT_TRUE(child.started()) << child.start_error();
   int status = 0;
-  ASSERT_TRUE(child.wait_exit(&status));
+  ASSERT_TRUE(wait_exit(child, kAnyProgram, &status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "ended with " << describe_status(status);
   const std::string out = child.output();
   EXPECT_EQ(count_lines(out, ""), 1u) << "output:\n" << out;
@@ -522,11 +411,13 @@ class ServerResources {
 };
 
 // The resolution in the trace's "DevQueryCaps <item> 1 -> 1 [<value>]" line.
-std::optional<int> traced_caps(const std::string& trace, int item) {
-  const std::string prefix = "DevQueryCaps " + std::to_string(item) + " 1 -> 1 [";
-  const size_t at = trace.find(prefix);
-  if (at == std::string::npos) return std::nullopt;
-  return std::atoi(trace.c_str() + at + prefix.size());
+std::optional<int> traced_caps(const testing_support::Trace& trace, int item) {
+  for (const testing_support::Call& c : trace.calls("DevQueryCaps")) {
+    if (c.args != std::vector<std::string>{std::to_string(item), "1"} || c.result != "1") continue;
+    std::vector<long> values = testing_support::longs(c.written(0));
+    if (!values.empty()) return int(values[0]);
+  }
+  return std::nullopt;
 }
 
 TEST(ProgramFontResolution, IsPmDpiElseXftDpiElse96) {
@@ -558,12 +449,12 @@ TEST(ProgramFontResolution, IsPmDpiElseXftDpiElse96) {
     Window win;
     ASSERT_TRUE(find_window(d, child, kAnyProgram, &win));
     ASSERT_TRUE(wait_for_paint(child, trace, 0, "after the window appeared"));
-    const std::string text = read_file(trace);
+    const testing_support::Trace text(lines_of(read_file(trace)));
     EXPECT_EQ(traced_caps(text, 37), c.expected) << "horizontal font resolution";
     EXPECT_EQ(traced_caps(text, 38), c.expected) << "vertical font resolution";
     close_like_window_manager(d, win);
     int status = 0;
-    ASSERT_TRUE(child.wait_exit(&status));
+    ASSERT_TRUE(wait_exit(child, kAnyProgram, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended with " << describe_status(status);
   }
 }

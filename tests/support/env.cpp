@@ -1,0 +1,40 @@
+#include "support/env.h"
+
+#include <cstdlib>
+
+extern char** environ;
+
+namespace testing_support {
+
+std::vector<std::string> environment(const Env& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (!changes.count(entry.substr(0, entry.find('=')))) env.push_back(entry);
+  }
+  for (const auto& [name, value] : changes)
+    if (value) env.push_back(name + "=" + *value);
+  return env;
+}
+
+namespace {
+void put(const std::string& name, const std::optional<std::string>& value) {
+  if (value)
+    setenv(name.c_str(), value->c_str(), 1);
+  else
+    unsetenv(name.c_str());
+}
+}  // namespace
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) saved_ = old;
+  put(name_, value);
+}
+
+void ScopedEnv::restore() {
+  if (restored_) return;
+  restored_ = true;
+  put(name_, saved_);
+}
+
+}  // namespace testing_support
