@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fonts.h"
 #include "support/render.h"
 #include "support/surface.h"
 
@@ -129,3 +130,17 @@ TEST(Tlheights, PaintsTextAtTheTopAndNothingBelowTheLadder) {
 }
 
 }  // namespace
+
+// With no outline face to measure with, the text box call fails; each line
+// then shows the box it started with, 0 x 0, not memory never set.
+TEST(Tlheights, AFailedMeasurementShowsAnEmptyBox) {
+  testing_support::PrivateFonts fonts;
+  fonts.write("tiny.bdf", testing_support::kBitmapFont);
+  auto r = render("tlheights", "400x60", 96, fonts.env());
+  ASSERT_EQ(r.exit_code, 0) << r.error;
+  ASSERT_FALSE(r.calls("GpiQueryTextBox").empty());
+  for (const std::string& line : r.calls("GpiQueryTextBox")) EXPECT_NE(line.find("-> 0"), std::string::npos) << line;
+  const auto drawn = r.calls("GpiCharStringAt");
+  ASSERT_FALSE(drawn.empty());
+  for (const std::string& line : drawn) EXPECT_NE(line.find("decipoints (0 x 0)\""), std::string::npos) << line;
+}

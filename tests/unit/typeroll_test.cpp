@@ -3,6 +3,7 @@
 // private fontconfig configuration whose font directory the test fills.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -117,3 +118,20 @@ TEST(TypeRoll, AFontInstalledOrRemovedWhileItRunsShowsAtTheNextPaint) {
 }
 
 }  // namespace
+
+// The 12-point box at high resolutions: the product passes 32 bits from
+// 2731 dpi on and must still give dpi / 6 pels.
+TEST(TypeRoll, SetsItsTwelvePointBoxAtAnyResolution) {
+  PrivateFonts fonts;
+  fonts.link(kSans, "sans.ttf");
+  for (int dpi : {96, 2731, 10000}) {
+    auto r = testing_support::render("TypeRoll", "200x100", dpi, fonts.env());
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    const auto boxes = r.calls("GpiSetCharBox");
+    ASSERT_FALSE(boxes.empty()) << dpi;
+    double cx = 0, cy = 0;
+    ASSERT_EQ(std::sscanf(boxes[0].c_str(), "GpiSetCharBox (%lf,%lf) -> 1", &cx, &cy), 2) << boxes[0];
+    EXPECT_NEAR(cx, dpi / 6.0, 1e-4) << dpi;
+    EXPECT_NEAR(cy, dpi / 6.0, 1e-4) << dpi;
+  }
+}
