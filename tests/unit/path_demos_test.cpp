@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gpi/stroke.h"
+#include "gpi/draw.h"
 #include "memory_ps.h"
 #include "offscreen.h"
 #include "shell/toolkit.h"
