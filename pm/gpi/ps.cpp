@@ -169,6 +169,12 @@ bool PresSpace::out_of_sight(const font::FaceInfo& info, const font::TextAttrs& 
   return rows <= 0 || start.y + hi < lowest || start.y + lo > highest;
 }
 
+// Where the pen ends after laid-out text from start, rounded to a point.
+static POINTL pen_end(POINTL start, const font::TextAttrs& a, const font::Layout& l) {
+  PointD end = font::TextTransform(a).map(0, 0, l.end);
+  return {LONG(std::lround(start.x + end.x)), LONG(std::lround(start.y + end.y))};
+}
+
 bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
   font::TextAttrs a = text_attrs();
   font::FaceRef info = face_ref();
@@ -178,9 +184,7 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
     position_.defer([this, info, a, text = std::string(text, size_t(count)), start]() -> std::optional<POINTL> {
       font::Face* f = open_face(*info);
       if (!f) return std::nullopt;
-      font::Layout l = font::layout(*f, a, text.data(), int(text.size()));
-      PointD end = font::TextTransform(a).map(0, 0, l.end);
-      return POINTL{LONG(std::lround(start.x + end.x)), LONG(std::lround(start.y + end.y))};
+      return pen_end(start, a, font::layout(*f, a, text.data(), int(text.size())));
     });
     return true;
   }
@@ -188,9 +192,7 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
   if (!f) return false;
   font::Layout l = font::layout(*f, a, text, int(count));
   PointD origin{double(start.x), double(start.y)};
-  font::TextTransform t(a);
-  PointD end = t.map(0, 0, l.end);
-  position_.set({LONG(std::lround(start.x + end.x)), LONG(std::lround(start.y + end.y))});
+  position_.set(pen_end(start, a, l));
   if (in_path) {
     font::append_outline(*f, a, l, origin, &building);
     return true;
