@@ -1,11 +1,11 @@
 // The layers of pm depend downward only: every quoted #include under pm/ is
 // held to the arrows below, so an include against them fails here.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,9 +32,21 @@ const std::map<std::string, std::string> kOnlyFile = {{"win gpi", "gpi/spaces.h"
 
 std::string top(const std::string& path) { return path.substr(0, path.find('/')); }
 
+// The header of a line `#include "header"` (blanks allowed around the #),
+// or "" for any other line.
+std::string quoted_include(const std::string& line) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return "";
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return "";
+  at = line.find_first_not_of(" \t", at + 7);
+  if (at == std::string::npos || line[at] != '"') return "";
+  size_t end = line.find('"', at + 1);
+  return end == std::string::npos ? "" : line.substr(at + 1, end - at - 1);
+}
+
 // One line per include against the arrows: "file:line: includes header".
 std::vector<std::string> violations(const fs::path& pm) {
-  static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
   std::vector<std::string> out;
   for (const auto& entry : fs::recursive_directory_iterator(pm)) {
     const std::string ext = entry.path().extension().string();
@@ -45,9 +57,8 @@ std::vector<std::string> violations(const fs::path& pm) {
     int n = 0;
     for (std::string line; std::getline(in, line);) {
       ++n;
-      std::smatch m;
-      if (!std::regex_search(line, m, include)) continue;
-      const std::string header = m[1];
+      const std::string header = quoted_include(line);
+      if (header.empty()) continue;
       const std::string to = top(header);
       bool ok;
       if (to == "pm") {
@@ -78,7 +89,7 @@ TEST(Layers, EveryIncludeUnderPmFollowsTheArrows) {
 }
 
 TEST(Layers, IncludesAgainstTheArrowsAreFound) {
-  const fs::path root = fs::temp_directory_path() / ("typelab-layers-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const fs::path root = fs::temp_directory_path() / ("typelab-layers-" + std::to_string(getpid()));
   fs::remove_all(root);
   auto write = [&](const std::string& file, const std::string& text) {
     fs::create_directories((root / file).parent_path());
@@ -95,10 +106,13 @@ TEST(Layers, IncludesAgainstTheArrowsAreFound) {
   fs::remove_all(root);
   std::set<std::string> found(bad.begin(), bad.end());
   const std::set<std::string> want = {
-      "win/window.cpp:5: includes gpi/ps.h",        "win/window.cpp:6: includes font/face.h",
-      "font/face.h:3: includes gpi/ps.h",           "core/runtime.h:1: includes trace/trace.h",
-      "include/pm/pm.h:2: includes core/geometry.h", "newlayer/x.cpp:1: includes core/owner.h",
-      "api/fonts.cpp:1: includes display/driver.h",
+      "win/window.cpp:5: includes gpi/ps.h",          // past the space tables
+      "win/window.cpp:6: includes font/face.h",       // skips a layer
+      "font/face.h:3: includes gpi/ps.h",             // upward
+      "core/runtime.h:1: includes trace/trace.h",     // core sees nothing above it
+      "include/pm/pm.h:2: includes core/geometry.h",  // the public header shows no engine
+      "newlayer/x.cpp:1: includes core/owner.h",      // a folder without arrows
+      "api/fonts.cpp:1: includes display/driver.h",   // api reaches drivers only through win
   };
   EXPECT_EQ(found, want);
 }
