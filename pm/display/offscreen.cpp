@@ -1,12 +1,11 @@
 // The offscreen driver: windows are image surfaces. It resizes through the
 // sizes asked for, one after each paint, then writes the last picture to a
 // PNG file and closes the window as a user would.
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <vector>
 
 #include "core/cairo_ptr.h"
+#include "core/fatal.h"
 #include "display/driver.h"
 
 namespace pm::display {
@@ -67,8 +66,7 @@ class Offscreen : public Driver {
     if (!fronts_.count(first_)) {
       // Waiting with no window: nothing can ever arrive, and there is no
       // picture to write.
-      std::fprintf(stderr, "pm: off-screen: the program waits for messages but has no window to paint\n");
-      std::exit(1);
+      fatal("pm: off-screen: the program waits for messages but has no window to paint");
     }
     if (!closing_ && step_ + 1 < sizes_.size()) {
       ++step_;
@@ -110,8 +108,7 @@ class Offscreen : public Driver {
     }
     if (st != CAIRO_STATUS_SUCCESS) {
       // The picture is the program's only output here: losing it is a failure.
-      std::fprintf(stderr, "pm: cannot write PNG '%s': %s\n", output_.c_str(), cairo_status_to_string(st));
-      std::exit(1);
+      fatal("pm: cannot write PNG '" + output_ + "': " + cairo_status_to_string(st));
     }
   }
 

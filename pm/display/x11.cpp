@@ -34,24 +34,14 @@ constexpr Event::Type kExposeEvent = Event::Type::Expose;
 #include <type_traits>
 #include <utility>
 
+#include "core/owner.h"
+
 namespace pm::display {
 namespace {
 
-struct DisplayCloser {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-struct DatabaseDestroyer {
-  void operator()(XrmDatabase db) const { XrmDestroyDatabase(db); }
-};
-using DatabasePtr = std::unique_ptr<std::remove_pointer_t<XrmDatabase>, DatabaseDestroyer>;
-
-struct GcFreer {
-  Display* dpy;
-  void operator()(GC gc) const { XFreeGC(dpy, gc); }
-};
-using GcPtr = std::unique_ptr<std::remove_pointer_t<GC>, GcFreer>;
+using DisplayPtr = Owned<Display, XCloseDisplay>;
+using DatabasePtr = Owned<std::remove_pointer_t<XrmDatabase>, XrmDestroyDatabase>;
+using GcPtr = OwnedIn<std::remove_pointer_t<GC>, Display*, XFreeGC>;
 
 // An X resource named by an XID (window, colormap), released through `Free`
 // on the display that made it.
@@ -160,7 +150,7 @@ class X11Driver final : public Driver {
     Atom protocols[] = {wm_delete_};
     XSetWMProtocols(d, xw, protocols, 1);
 
-    GcPtr gc(XCreateGC(d, xw, 0, nullptr), GcFreer{d});
+    GcPtr gc(XCreateGC(d, xw, 0, nullptr), {d});
     if (!gc) return 0;
     XMapWindow(d, xw);
     XFlush(d);

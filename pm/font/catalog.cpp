@@ -5,25 +5,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <utility>
 
+#include "core/owner.h"
+#include "core/runtime.h"
+#include "pm/pm.h"
+
 namespace pm::font {
 namespace {
 
-struct PatternDone {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-struct FontSetDone {
-  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
-};
-struct ObjectSetDone {
-  void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
-};
-using PatternPtr = std::unique_ptr<FcPattern, PatternDone>;
-using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDone>;
-using ObjectSetPtr = std::unique_ptr<FcObjectSet, ObjectSetDone>;
+using PatternPtr = Owned<FcPattern, FcPatternDestroy>;
+using FontSetPtr = Owned<FcFontSet, FcFontSetDestroy>;
+using ObjectSetPtr = Owned<FcObjectSet, FcObjectSetDestroy>;
+using StrListPtr = Owned<FcStrList, FcStrListDone>;
 
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -116,6 +113,17 @@ bool name_before(const std::string& a, const std::string& b) {
   return la != lb ? la < lb : a < b;
 }
 
+// A name from a FATTRS or query, at most FACESIZE bytes, against a
+// catalog name, ignoring case.
+bool same_name(const std::string& a, const char* b) {
+  size_t n = strnlen(b, FACESIZE);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
 bool file_present(const std::string& file) {
   struct stat st;
   return ::stat(file.c_str(), &st) == 0;
@@ -135,10 +143,9 @@ std::string face_name(const std::string& family, const std::string& style) {
   return n;
 }
 
-Catalog& Catalog::get() {
-  static Catalog c;
-  return c;
-}
+Catalog& Catalog::get() { return Runtime::get().use<Catalog>(); }
+
+Catalog::Catalog() : open_faces_(FaceCache::get()) {}
 
 Catalog::Refresh Catalog::refresh() {
   if (!built_) {
@@ -160,7 +167,7 @@ bool Catalog::reload() {
 void Catalog::rebuild() {
   // A file may have been replaced under the same name: faces are opened
   // afresh. Fonts in use keep the face they hold.
-  drop_face_cache();
+  open_faces_.drop();
   build();
 }
 
@@ -258,14 +265,29 @@ void Catalog::build() {
   }
 
   dir_times_.clear();
-  if (FcStrList* dirs = FcConfigGetFontDirs(nullptr)) {
-    while (FcChar8* d = FcStrListNext(dirs)) {
+  if (StrListPtr dirs{FcConfigGetFontDirs(nullptr)}) {
+    while (FcChar8* d = FcStrListNext(dirs.get())) {
       struct stat st;
       std::string dir = reinterpret_cast<const char*>(d);
       dir_times_.emplace_back(dir, ::stat(dir.c_str(), &st) == 0 ? st.st_mtim : timespec{});
     }
-    FcStrListDone(dirs);
   }
+}
+
+std::vector<FaceRef> Catalog::query(const char* name) {
+  refresh();
+  std::vector<FaceRef> out;
+  for (const FaceRef& f : faces())
+    if (!name || same_name(f->name, name)) out.push_back(f);
+  return out;
+}
+
+Catalog::Refresh Catalog::changed_since(uint64_t* seen) {
+  if (refresh() == Refresh::Failed) return Refresh::Failed;
+  // A first look (0) counts as a change too: nothing was seen before it.
+  if (*seen == generation()) return Refresh::Unchanged;
+  *seen = generation();
+  return Refresh::Changed;
 }
 
 FaceRef Catalog::lookup_file(const std::string& file, int index) const {

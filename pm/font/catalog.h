@@ -46,6 +46,7 @@ constexpr uint16_t kCodePageSymbol = 65400;
 class Catalog {
  public:
   static Catalog& get();
+  Catalog();
 
   enum class Refresh { Unchanged, Changed, Failed };
   // Brings the catalog up to date: when fonts were installed or removed
@@ -67,6 +68,13 @@ class Catalog {
   // Every face FreeType can open, ordered by name (ignoring case), then
   // file, then index.
   const std::vector<FaceRef>& faces();
+  // The faces named `name` (ignoring case, all when null), the catalog
+  // brought up to date first.
+  std::vector<FaceRef> query(const char* name);
+  // Whether the fonts changed since the generation *seen (0: never looked);
+  // *seen becomes the current one. Failed when the configuration cannot be
+  // loaded again.
+  Refresh changed_since(uint64_t* seen);
 
   struct Match {
     bool found = false;  // false: the face is the default outline face
@@ -80,7 +88,6 @@ class Catalog {
   FaceRef default_face();
 
  private:
-  Catalog() = default;
   void build();
   void rebuild();
   bool dirs_changed() const;
@@ -95,6 +102,7 @@ class Catalog {
     std::optional<FaceMetrics> metrics;  // none: FreeType cannot open it
   };
 
+  FaceCache& open_faces_;  // dropped on a rebuild, as files may have changed
   bool built_ = false;
   uint64_t generation_ = 0;
   std::vector<FaceRef> faces_;

@@ -1,33 +1,47 @@
 #include "font/face.h"
 
-#include <hb-ft.h>
-
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <thread>
 #include <utility>
 
-namespace pm::font {
-namespace {
+#include "core/owner.h"
+#include "core/runtime.h"
 
-struct Library {
-  FT_Library lib = nullptr;
-  Library() { FT_Init_FreeType(&lib); }
-  ~Library() {
-    if (lib) FT_Done_FreeType(lib);
+namespace pm::font {
+
+// A FreeType library: the process's one (owned by the runtime), or a
+// worker's own while it reads metrics.
+class Library {
+ public:
+  Library() {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) == 0) lib_.reset(l);
   }
+  FT_Library get() const { return lib_.get(); }
+
+ private:
+  Owned<FT_LibraryRec_, FT_Done_FreeType> lib_;
 };
 
-// Every face holds the library, so the library outlives the last face even
-// when both are released at process exit.
-std::shared_ptr<Library> library() {
-  static std::shared_ptr<Library> l = std::make_shared<Library>();
-  return l;
-}
+using FtFacePtr = Owned<FT_FaceRec_, FT_Done_Face>;
+
+struct Face::Libraries {
+  // Declared first so that it goes last: HarfBuzz's font holds a reference
+  // to the FreeType face.
+  FtFacePtr ft;
+  Owned<hb_font_t, hb_font_destroy> hb;
+  Owned<hb_buffer_t, hb_buffer_destroy> buf;
+};
+
+namespace {
 
 // Collects a FreeType outline as lines and cubics in font units.
 struct Collector {
@@ -133,14 +147,14 @@ FaceMetrics read_strike_metrics(FT_Face f) {
 std::optional<FaceMetrics> probe_with(FT_Library lib, const std::string& file, int index) {
   FT_Face f = nullptr;
   if (!lib || FT_New_Face(lib, file.c_str(), index, &f) != 0 || !f) return std::nullopt;
-  std::unique_ptr<FT_FaceRec_, decltype(&FT_Done_Face)> owned(f, FT_Done_Face);
+  FtFacePtr owned(f);
   return FT_IS_SCALABLE(f) ? read_metrics(f) : read_strike_metrics(f);
 }
 
 }  // namespace
 
 std::optional<FaceMetrics> probe(const std::string& file, int index) {
-  return probe_with(library()->lib, file, index);
+  return probe_with(Runtime::get().use<Library>().get(), file, index);
 }
 
 std::vector<std::optional<FaceMetrics>> probe_all(const std::vector<std::pair<std::string, int>>& faces) {
@@ -154,7 +168,7 @@ std::vector<std::optional<FaceMetrics>> probe_all(const std::vector<std::pair<st
   auto work = [&] {
     Library lib;
     for (size_t i; (i = next.fetch_add(1)) < faces.size();)
-      out[i] = probe_with(lib.lib, faces[i].first, faces[i].second);
+      out[i] = probe_with(lib.get(), faces[i].first, faces[i].second);
   };
   if (workers <= 1) {
     work();
@@ -167,13 +181,18 @@ std::vector<std::optional<FaceMetrics>> probe_all(const std::vector<std::pair<st
   return out;
 }
 
-std::shared_ptr<Face> Face::open(const std::string& file, int index, bool symbol) {
-  std::shared_ptr<Library> lib = library();
+FaceCache& FaceCache::get() { return Runtime::get().use<FaceCache>(); }
+
+FaceCache::FaceCache() : library_(Runtime::get().use<Library>()) {}
+
+std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool symbol) {
+  auto key = std::make_pair(file, index);
+  auto it = faces_.find(key);
+  if (it != faces_.end()) return it->second;
   FT_Face f = nullptr;
-  if (!lib->lib || FT_New_Face(lib->lib, file.c_str(), index, &f) != 0 || !f) return nullptr;
+  if (!library_.get() || FT_New_Face(library_.get(), file.c_str(), index, &f) != 0 || !f) return nullptr;
   std::shared_ptr<Face> face(new Face);
-  face->library_ = lib;
-  face->ft_.reset(f);
+  face->lib_->ft.reset(f);
   if (!FT_IS_SCALABLE(f)) return nullptr;
   face->symbol_ = symbol;
   if (symbol) {
@@ -185,23 +204,21 @@ std::shared_ptr<Face> Face::open(const std::string& file, int index, bool symbol
   // One pixel per font unit: HarfBuzz then reports positions in font units
   // times 64, unhinted.
   FT_Set_Char_Size(f, 0, FT_F26Dot6(face->metrics_.em) * 64, 72, 72);
-  face->hb_.reset(hb_ft_font_create_referenced(f));
-  hb_ft_font_set_load_flags(face->hb_.get(), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-  face->buf_.reset(hb_buffer_create());
+  face->lib_->hb.reset(hb_ft_font_create_referenced(f));
+  hb_ft_font_set_load_flags(face->lib_->hb.get(), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+  face->lib_->buf.reset(hb_buffer_create());
+  faces_[key] = face;
   return face;
 }
 
-Face::~Face() {
-  // HarfBuzz holds a reference to the FreeType face; release it first.
-  hb_.reset();
-  ft_.reset();
-  library_.reset();
-}
+Face::Face() : lib_(std::make_unique<Libraries>()) {}
+
+Face::~Face() = default;
 
 std::vector<ShapedGlyph> Face::shape(const char* text, int count) {
   std::vector<ShapedGlyph> out;
   if (count <= 0) return out;
-  hb_buffer_t* b = buf_.get();
+  hb_buffer_t* b = lib_->buf.get();
   hb_buffer_reset(b);
   hb_buffer_add_latin1(b, reinterpret_cast<const uint8_t*>(text), count, 0, count);
   hb_buffer_set_direction(b, HB_DIRECTION_LTR);
@@ -213,7 +230,7 @@ std::vector<ShapedGlyph> Face::shape(const char* text, int count) {
       {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}, {HB_TAG('d', 'l', 'i', 'g'), 0, 0, ~0u},
       {HB_TAG('c', 'a', 'l', 't'), 0, 0, ~0u}, {HB_TAG('r', 'l', 'i', 'g'), 0, 0, ~0u},
   };
-  hb_shape(hb_.get(), b, features, sizeof features / sizeof features[0]);
+  hb_shape(lib_->hb.get(), b, features, sizeof features / sizeof features[0]);
   unsigned n = 0;
   hb_glyph_info_t* info = hb_buffer_get_glyph_infos(b, &n);
   hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(b, &n);
@@ -230,7 +247,7 @@ const GlyphOutline& Face::outline(unsigned glyph) {
   auto it = outlines_.find(glyph);
   if (it != outlines_.end()) return it->second;
   GlyphOutline& path = outlines_[glyph];
-  FT_Face f = ft_.get();
+  FT_Face f = lib_->ft.get();
   if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
       f->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
     FT_Outline_Funcs funcs{move_to, line_to, conic_to, cubic_to, 0, 0};
@@ -240,25 +257,5 @@ const GlyphOutline& Face::outline(unsigned glyph) {
   }
   return path;
 }
-
-namespace {
-std::map<std::pair<std::string, int>, std::shared_ptr<Face>>& cache() {
-  static std::map<std::pair<std::string, int>, std::shared_ptr<Face>> c;
-  return c;
-}
-}  // namespace
-
-std::shared_ptr<Face> open_cached(const std::string& file, int index, bool symbol) {
-  auto key = std::make_pair(file, index);
-  auto it = cache().find(key);
-  if (it != cache().end()) return it->second;
-  auto face = Face::open(file, index, symbol);
-  if (face) cache()[key] = face;
-  return face;
-}
-
-void drop_face_cache() { cache().clear(); }
-
-size_t cached_faces() { return cache().size(); }
 
 }  // namespace pm::font

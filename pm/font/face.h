@@ -1,11 +1,10 @@
 // An opened font face: FreeType for unhinted outlines and metrics, HarfBuzz
 // for advances and kerning. Faces are opened lazily and cached by file.
+// Neither library shows in this header: the objects they make are the
+// face's own, in face.cpp.
 #pragma once
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <hb.h>
-
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "gpi/path.h"
+#include "core/geometry.h"
 
 namespace pm::font {
 
@@ -60,8 +59,6 @@ struct ShapedGlyph {
 
 class Face {
  public:
-  // Opens file/index; null when FreeType cannot open it.
-  static std::shared_ptr<Face> open(const std::string& file, int index, bool symbol);
   ~Face();
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
@@ -76,29 +73,39 @@ class Face {
   const GlyphOutline& outline(unsigned glyph);
 
  private:
-  Face() = default;
-  struct FtFaceDone {
-    void operator()(FT_Face f) const { FT_Done_Face(f); }
-  };
-  struct HbFontDone {
-    void operator()(hb_font_t* f) const { hb_font_destroy(f); }
-  };
-  struct HbBufferDone {
-    void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
-  };
-  std::shared_ptr<void> library_;  // the FreeType library this face lives in
-  std::unique_ptr<FT_FaceRec_, FtFaceDone> ft_;
-  std::unique_ptr<hb_font_t, HbFontDone> hb_;
-  std::unique_ptr<hb_buffer_t, HbBufferDone> buf_;
+  friend class FaceCache;
+  struct Libraries;  // the FreeType face and the HarfBuzz font over it
+  Face();
+  std::unique_ptr<Libraries> lib_;
   FaceMetrics metrics_;
   bool symbol_ = false;
   std::unordered_map<unsigned, GlyphOutline> outlines_;
 };
 
-// The process's face cache: one opened Face per file and index.
-std::shared_ptr<Face> open_cached(const std::string& file, int index, bool symbol);
-void drop_face_cache();
+class Library;
+
+// The process's face cache: one opened Face per file and index, all in the
+// one FreeType library, which the cache outlives.
+class FaceCache {
+ public:
+  static FaceCache& get();
+  FaceCache();
+
+  // Null when FreeType cannot open file/index as a scalable face.
+  std::shared_ptr<Face> open(const std::string& file, int index, bool symbol);
+  void drop() { faces_.clear(); }
+  size_t size() const { return faces_.size(); }
+
+ private:
+  Library& library_;
+  std::map<std::pair<std::string, int>, std::shared_ptr<Face>> faces_;
+};
+
+inline std::shared_ptr<Face> open_cached(const std::string& file, int index, bool symbol) {
+  return FaceCache::get().open(file, index, symbol);
+}
+inline void drop_face_cache() { FaceCache::get().drop(); }
 // How many faces the cache holds open.
-size_t cached_faces();
+inline size_t cached_faces() { return FaceCache::get().size(); }
 
 }  // namespace pm::font

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "font/face.h"
-#include "gpi/path.h"
+#include "core/geometry.h"
 
 namespace pm::font {
 

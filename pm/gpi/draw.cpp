@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "gpi/pattern.h"
+#include "gpi/render.h"
 
 namespace pm::gpi {
 
@@ -15,12 +16,12 @@ PointD world(POINTL p) { return {double(p.x), double(p.y)}; }
 // current position when it is empty or its last figure is closed.
 void continue_figure(PresSpace& ps) {
   const auto& segs = ps.building.segments();
-  if (segs.empty() || segs.back().op == Segment::Op::Close) ps.building.move_to(world(ps.position));
+  if (segs.empty() || segs.back().op == Segment::Op::Close) ps.building.move_to(world(ps.position()));
 }
 
 void stroke_cosmetic(PresSpace& ps, const Path& path) {
   cairo_t* c = ps.cr();
-  path.to_cairo(c);
+  set_path(c, path);
   ps.use_color(ps.color);
   cairo_set_line_width(c, cosmetic_width(ps.line_width));
   // Square ends cover the end pels fully; round joins keep sharp corners
@@ -77,19 +78,36 @@ bool have_path(const PresSpace& ps) { return !ps.in_path && ps.finished.has_valu
 
 }  // namespace
 
+void erase(PresSpace& ps) {
+  cairo_t* c = ps.cr();
+  cairo_save(c);
+  ps.use_color(CLR_BACKGROUND);
+  cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(c);
+  cairo_restore(c);
+}
+
 double cosmetic_width(FIXED line_width) { return line_width > LINEWIDTH_NORMAL ? 2.0 : 1.0; }
 
-StrokeStyle stroke_style(const PresSpace& ps) {
-  StrokeStyle s;
+stroke::StrokeStyle stroke_style(const PresSpace& ps) {
+  stroke::StrokeStyle s;
   s.width = std::max(1.0, double(ps.line_width_geom));
-  s.end = ps.line_end == LINEEND_DEFAULT ? LINEEND_FLAT : ps.line_end;
-  s.join = ps.line_join == LINEJOIN_DEFAULT ? LINEJOIN_BEVEL : ps.line_join;
+  switch (ps.line_end) {
+    case LINEEND_SQUARE: s.end = stroke::LineEnd::Square; break;
+    case LINEEND_ROUND: s.end = stroke::LineEnd::Round; break;
+    default: s.end = stroke::LineEnd::Flat; break;
+  }
+  switch (ps.line_join) {
+    case LINEJOIN_ROUND: s.join = stroke::LineJoin::Round; break;
+    case LINEJOIN_MITRE: s.join = stroke::LineJoin::Mitre; break;
+    default: s.join = stroke::LineJoin::Bevel; break;
+  }
   return s;
 }
 
 void move(PresSpace& ps, POINTL to) {
   if (ps.in_path) ps.building.move_to(world(to));
-  ps.position = to;
+  ps.set_position(to);
 }
 
 void line(PresSpace& ps, POINTL to) {
@@ -98,11 +116,11 @@ void line(PresSpace& ps, POINTL to) {
     ps.building.line_to(world(to));
   } else {
     Path p;
-    p.move_to(world(ps.position));
+    p.move_to(world(ps.position()));
     p.line_to(world(to));
     stroke_cosmetic(ps, p);
   }
-  ps.position = to;
+  ps.set_position(to);
 }
 
 void splines(PresSpace& ps, const POINTL* points, long n) {
@@ -111,35 +129,36 @@ void splines(PresSpace& ps, const POINTL* points, long n) {
   if (ps.in_path)
     continue_figure(ps);
   else
-    p.move_to(world(ps.position));
+    p.move_to(world(ps.position()));
   for (long i = 0; i + 2 < n; i += 3) p.curve_to(world(points[i]), world(points[i + 1]), world(points[i + 2]));
   if (!ps.in_path) stroke_cosmetic(ps, p);
-  ps.position = points[n - 1];
+  ps.set_position(points[n - 1]);
 }
 
-void box(PresSpace& ps, long control, POINTL corner, long hround, long vround) {
-  double x0 = std::min(ps.position.x, corner.x), x1 = std::max(ps.position.x, corner.x);
-  double y0 = std::min(ps.position.y, corner.y), y1 = std::max(ps.position.y, corner.y);
+void box(PresSpace& ps, BoxDraw draw, POINTL corner, long hround, long vround) {
+  const POINTL at = ps.position();
+  double x0 = std::min(at.x, corner.x), x1 = std::max(at.x, corner.x);
+  double y0 = std::min(at.y, corner.y), y1 = std::max(at.y, corner.y);
   double rx = std::min(std::labs(hround) / 2.0, (x1 - x0) / 2), ry = std::min(std::labs(vround) / 2.0, (y1 - y0) / 2);
   if (ps.in_path) {
     ps.building.append(box_path(x0, y0, x1, y1, rx, ry));
     return;
   }
-  if (control & DRO_FILL) {
+  if (draw != BoxDraw::Outline) {
     // World points are pel centres: half a pel more on every side covers
     // the pels of both corners.
     double grow = rx > 0 && ry > 0 ? 0.5 : 0;
-    fill_area(ps, box_path(x0 - 0.5, y0 - 0.5, x1 + 0.5, y1 + 0.5, rx + grow, ry + grow), CAIRO_FILL_RULE_WINDING);
+    fill_area(ps, box_path(x0 - 0.5, y0 - 0.5, x1 + 0.5, y1 + 0.5, rx + grow, ry + grow), FillRule::Winding);
   }
-  if (control & DRO_OUTLINE) stroke_cosmetic(ps, box_path(x0, y0, x1, y1, rx, ry));
+  if (draw != BoxDraw::Fill) stroke_cosmetic(ps, box_path(x0, y0, x1, y1, rx, ry));
 }
 
-void fill_area(PresSpace& ps, const Path& path, cairo_fill_rule_t rule) {
+void fill_area(PresSpace& ps, const Path& path, FillRule rule) {
   cairo_t* c = ps.cr();
   uint32_t rgb = 0;
   color_rgb(ps.color, &rgb);
-  path.to_cairo(c);
-  cairo_set_fill_rule(c, rule);
+  set_path(c, path);
+  cairo_set_fill_rule(c, cairo_rule(rule));
   if (set_area_source(c, ps.pattern, rgb))
     cairo_fill(c);
   else
@@ -172,7 +191,7 @@ bool outline_path(PresSpace& ps) {
   return true;
 }
 
-bool fill_path(PresSpace& ps, cairo_fill_rule_t rule) {
+bool fill_path(PresSpace& ps, FillRule rule) {
   if (!have_path(ps)) return false;
   Path p = std::move(*ps.finished);
   ps.finished.reset();
@@ -184,14 +203,14 @@ bool fill_path(PresSpace& ps, cairo_fill_rule_t rule) {
 // stroker fails. nullopt without a path or without an area.
 static std::optional<Path> use_up_as_stroke(PresSpace& ps) {
   if (!have_path(ps)) return std::nullopt;
-  std::optional<Path> area = stroke_area(*ps.finished, stroke_style(ps));
+  std::optional<Path> area = stroke::stroke_area(*ps.finished, stroke_style(ps));
   ps.finished.reset();
   return area;
 }
 
 bool stroke_path(PresSpace& ps) {
   std::optional<Path> area = use_up_as_stroke(ps);
-  if (area) fill_area(ps, *area, CAIRO_FILL_RULE_WINDING);
+  if (area) fill_area(ps, *area, FillRule::Winding);
   return area.has_value();
 }
 
@@ -201,11 +220,11 @@ bool modify_path(PresSpace& ps) {
   return area.has_value();
 }
 
-bool set_clip_path(PresSpace& ps, cairo_fill_rule_t rule, bool intersect) {
+bool set_clip_path(PresSpace& ps, FillRule rule, ClipMode mode) {
   if (!have_path(ps)) return false;
   Path p = closed(*ps.finished);
   ps.finished.reset();
-  if (!intersect) ps.clip_paths.clear();
+  if (mode == ClipMode::Replace) ps.clip_paths.clear();
   ps.clip_paths.push_back({std::move(p), rule});
   ps.apply_clip();
   return true;

@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "core/handles.h"
+#include "core/runtime.h"
+#include "font/metrics.h"
+#include "gpi/render.h"
 
 namespace pm::gpi {
 
@@ -53,8 +56,8 @@ void PresSpace::apply_clip() {
   cairo_matrix_init(&m, 1, 0, 0, -1, 0.5, height_ - 0.5);
   cairo_set_matrix(c, &m);
   for (const ClipArea& a : clip_paths) {
-    a.path.to_cairo(c);
-    cairo_set_fill_rule(c, a.rule);
+    set_path(c, a.path);
+    cairo_set_fill_rule(c, cairo_rule(a.rule));
     cairo_clip(c);
   }
 }
@@ -62,7 +65,7 @@ void PresSpace::apply_clip() {
 void PresSpace::use_color(long index) {
   uint32_t rgb = 0;
   color_rgb(index, &rgb);
-  cairo_set_source_rgb(cr_.get(), ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+  set_source_rgb(cr_.get(), rgb);
 }
 
 font::Face* PresSpace::face() {
@@ -113,55 +116,35 @@ font::TextAttrs PresSpace::text_attrs() const {
   return a;
 }
 
-void face_metrics(const font::FaceInfo& info, const Device& dev_, double cx, double cy, FONTMETRICS* out) {
-  std::memset(out, 0, sizeof *out);
-  std::strncpy(out->szFamilyname, info.family.c_str(), FACESIZE - 1);
-  std::strncpy(out->szFacename, info.name.c_str(), FACESIZE - 1);
-  out->idRegistry = info.registry;
-  out->usCodePage = info.symbol ? font::kCodePageSymbol : font::kCodePageText;
-  out->fsDefn = info.outline ? FM_DEFN_OUTLINE : 0;
-  out->sXDeviceRes = SHORT(dev_.dpi_x);
-  out->sYDeviceRes = SHORT(dev_.dpi_y);
-  // Single-byte text: characters 32 to 255; default and break characters
-  // are offsets from the first.
-  out->sFirstChar = 32;
-  out->sLastChar = 255;
-  out->sDefaultChar = '?' - 32;
-  out->sBreakChar = 0;
-  out->sMinimumPointSize = 1;
-  out->sMaximumPointSize = 32767;
-  const font::FaceMetrics& m = info.metrics;
-  auto v = [&](int units) { return LONG(font::scaled(units, cy, m.em)); };
-  auto h = [&](int units) { return LONG(font::scaled(units, cx, m.em)); };
-  out->lEmHeight = LONG(std::lround(std::fabs(cy)));
-  out->lMaxAscender = v(m.ascender);
-  out->lMaxDescender = v(m.descender);
-  out->lXHeight = v(m.x_height);
-  out->lLowerCaseAscent = v(m.ascender);
-  out->lLowerCaseDescent = v(m.descender);
-  out->lMaxBaselineExt = out->lMaxAscender + out->lMaxDescender;
-  out->lInternalLeading = out->lMaxBaselineExt - out->lEmHeight;
-  out->lExternalLeading = v(m.line_gap);
-  out->lAveCharWidth = h(m.avg_width);
-  out->lMaxCharInc = h(m.max_advance);
-  out->lEmInc = LONG(std::lround(std::fabs(cx)));
-  out->usWeightClass = USHORT((m.weight_class + 50) / 100);
-  out->usWidthClass = USHORT(m.width_class);
-  out->fsSelection = m.italic ? FATTR_SEL_ITALIC : 0;
-  out->fsType = FATTR_TYPE_KERNING;
-  out->sNominalPointSize = SHORT(std::lround(std::fabs(cy) * 720.0 / dev_.dpi_y));
-  out->lUnderscoreSize = v(m.underline_size);
-  out->lUnderscorePosition = v(-m.underline_pos);
-  out->lStrikeoutSize = v(m.strikeout_size);
-  out->lStrikeoutPosition = v(m.strikeout_pos);
-  out->lSubscriptXSize = out->lSuperscriptXSize = out->lEmInc * 2 / 3;
-  out->lSubscriptYSize = out->lSuperscriptYSize = out->lEmHeight * 2 / 3;
-  out->lSubscriptYOffset = out->lEmHeight / 5;
-  out->lSuperscriptYOffset = out->lEmHeight / 2;
+bool PresSpace::create_font(long lcid, const FATTRS& attrs, bool* matched) {
+  // An lcid may be defined again while it is not the selected font; the new
+  // definition replaces the old.
+  if (charset == lcid) return false;
+  LogFont f;
+  f.attrs = attrs;
+  std::string name(attrs.szFacename, strnlen(attrs.szFacename, FACESIZE));
+  font::Catalog::Match m = font::Catalog::get().match(name, attrs.usCodePage, attrs.idRegistry);
+  f.info = m.face;
+  f.matched = m.found;
+  fonts[lcid] = std::move(f);
+  *matched = m.found;
+  return true;
+}
+
+bool PresSpace::select_font(long lcid) {
+  if (lcid != LCID_DEFAULT && !fonts.count(lcid)) return false;
+  charset = lcid;
+  return true;
+}
+
+bool PresSpace::delete_font(long lcid) {
+  if (!fonts.erase(lcid)) return false;
+  if (charset == lcid) charset = LCID_DEFAULT;
+  return true;
 }
 
 void PresSpace::metrics(FONTMETRICS* out) {
-  face_metrics(face_info(), dev_, char_box.cx / 65536.0, char_box.cy / 65536.0, out);
+  font::face_metrics(face_info(), dev_.dpi_x, dev_.dpi_y, char_box.cx / 65536.0, char_box.cy / 65536.0, out);
 }
 
 // Upright text along the x axis covers the same band of heights whatever
@@ -186,40 +169,37 @@ bool PresSpace::out_of_sight(const font::FaceInfo& info, const font::TextAttrs& 
   return rows <= 0 || start.y + hi < lowest || start.y + lo > highest;
 }
 
-void PresSpace::settle_position() {
-  if (!pending_) return;
-  PendingText p = std::move(*pending_);
-  pending_.reset();
-  font::Face* f = open_face(*p.face);
-  if (!f) return;
-  font::Layout l = font::layout(*f, p.attrs, p.text.data(), int(p.text.size()));
-  PointD end = font::TextTransform(p.attrs).map(0, 0, l.end);
-  position = {LONG(std::lround(p.start.x + end.x)), LONG(std::lround(p.start.y + end.y))};
+// Where the pen ends after laid-out text from start, rounded to a point.
+static POINTL pen_end(POINTL start, const font::TextAttrs& a, const font::Layout& l) {
+  PointD end = font::TextTransform(a).map(0, 0, l.end);
+  return {LONG(std::lround(start.x + end.x)), LONG(std::lround(start.y + end.y))};
 }
 
 bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
   font::TextAttrs a = text_attrs();
-  pending_.reset();  // the position is set anew
   font::FaceRef info = face_ref();
   if (out_of_sight(*info, a, start)) {
     if (info->file.empty()) return false;  // no face to draw with at all
-    pending_ = PendingText{info, a, std::string(text, size_t(count)), start};
+    // Its end is where the position goes, worked out only if it is read.
+    position_.defer([this, info, a, text = std::string(text, size_t(count)), start]() -> std::optional<POINTL> {
+      font::Face* f = open_face(*info);
+      if (!f) return std::nullopt;
+      return pen_end(start, a, font::layout(*f, a, text.data(), int(text.size())));
+    });
     return true;
   }
   font::Face* f = face();
   if (!f) return false;
   font::Layout l = font::layout(*f, a, text, int(count));
   PointD origin{double(start.x), double(start.y)};
-  font::TextTransform t(a);
-  PointD end = t.map(0, 0, l.end);
-  position = {LONG(std::lround(start.x + end.x)), LONG(std::lround(start.y + end.y))};
+  position_.set(pen_end(start, a, l));
   if (in_path) {
     font::append_outline(*f, a, l, origin, &building);
     return true;
   }
   Path p;
   font::append_outline(*f, a, l, origin, &p);
-  fill(p, CAIRO_FILL_RULE_WINDING);
+  fill(p, FillRule::Winding);
   return true;
 }
 
@@ -236,30 +216,31 @@ bool PresSpace::text_box(const char* text, long count, POINTL out[5]) {
   return true;
 }
 
-void PresSpace::fill(const Path& path, cairo_fill_rule_t rule) {
+void PresSpace::fill(const Path& path, FillRule rule) {
   cairo_t* c = cr_.get();
-  path.to_cairo(c);
-  cairo_set_fill_rule(c, rule);
+  set_path(c, path);
+  cairo_set_fill_rule(c, cairo_rule(rule));
   use_color(color);
   cairo_fill(c);
 }
 
 namespace {
 
-struct Tables {
+// The process's spaces and devices, owned by the runtime.
+struct Spaces {
+  // The fonts a space holds come from the catalog and its face cache: they
+  // are made first, so they outlive every space.
+  Spaces() { font::Catalog::get(); }
   HandleTable<PresSpace> ps{Kind::PresSpace};
   HandleTable<Device> devices{Kind::Device};
 };
 
-Tables& tables() {
-  static Tables t;
-  return t;
-}
+Spaces& spaces() { return Runtime::get().use<Spaces>(); }
 
 }  // namespace
 
 HPS create_ps(cairo_surface_t* target, int height, const Device& dev, const cairo_region_t* clip) {
-  Tables& t = tables();
+  Spaces& t = spaces();
   HDC hdc = t.devices.add(std::make_unique<Device>(dev));
   if (!hdc) return NULLHANDLE;
   HPS h = t.ps.add(std::make_unique<PresSpace>(target, height, hdc, dev, clip));
@@ -268,17 +249,11 @@ HPS create_ps(cairo_surface_t* target, int height, const Device& dev, const cair
 }
 
 void destroy_ps(HPS hps) {
-  Tables& t = tables();
+  Spaces& t = spaces();
   if (auto ps = t.ps.take(hps)) t.devices.take(ps->hdc());
 }
 
-PresSpace* lookup_ps(HPS hps) {
-  PresSpace* ps = tables().ps.get(hps);
-  if (ps) ps->settle_position();
-  return ps;
-}
-
-PresSpace* find_ps(HPS hps) { return tables().ps.get(hps); }
-const Device* lookup_device(HDC hdc) { return tables().devices.get(hdc); }
+PresSpace* lookup_ps(HPS hps) { return spaces().ps.get(hps); }
+const Device* lookup_device(HDC hdc) { return spaces().devices.get(hdc); }
 
 }  // namespace pm::gpi

@@ -9,22 +9,18 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "core/cairo_ptr.h"
+#include "core/geometry.h"
 #include "font/catalog.h"
 #include "font/face.h"
 #include "font/text.h"
-#include "gpi/path.h"
+#include "gpi/position.h"
+#include "gpi/spaces.h"
 #include "pm/pm.h"
 
 namespace pm::gpi {
-
-struct Device {
-  int dpi_x = 96, dpi_y = 96;
-  int width = 0, height = 0;
-};
 
 struct LogFont {
   FATTRS attrs{};
@@ -39,15 +35,13 @@ bool color_rgb(long index, uint32_t* rgb);
 
 class PresSpace {
  public:
-  // target: the surface drawn on, height pixels high. clip: the area output
-  // is limited to, in pixels (null: the whole target).
   PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device& dev, const cairo_region_t* clip);
 
   HDC hdc() const { return hdc_; }
   const Device& device() const { return dev_; }
   cairo_t* cr() const { return cr_.get(); }
 
-  // Attributes.
+  // Attributes, as the program set them (the public header's values).
   long color = CLR_DEFAULT;
   long pattern = PATSYM_DEFAULT;
   FIXED line_width = LINEWIDTH_NORMAL;
@@ -59,16 +53,22 @@ class PresSpace {
   GRADIENTL char_angle{1, 0};
   FIXED char_extra = 0;
   FIXED char_break_extra = 0;
-  // The current position. Text drawn wholly outside the area being painted
-  // leaves its end to be worked out when the position is next needed, so
-  // that such text never opens its face: lookup_ps settles it, find_ps
-  // (for the calls that neither read nor keep it) does not.
-  POINTL position{0, 0};
-  void settle_position();
 
-  // Logical fonts.
+  // The current position, settled first when text out of sight left it to
+  // be worked out.
+  POINTL position() { return position_.get(); }
+  void set_position(POINTL p) { position_.set(p); }
+
+  // Logical fonts: lcid 1 to 254, and the one selected (LCID_DEFAULT: the
+  // default font).
   std::map<long, LogFont> fonts;
   long charset = LCID_DEFAULT;
+  // Defines lcid as the face attrs asks for, replacing an earlier
+  // definition; *matched says whether that face was found. Fails for the
+  // selected lcid.
+  bool create_font(long lcid, const FATTRS& attrs, bool* matched);
+  bool select_font(long lcid);
+  bool delete_font(long lcid);
 
   // Paths: the one being defined between GpiBeginPath and GpiEndPath, and
   // path 1 once finished.
@@ -80,13 +80,13 @@ class PresSpace {
   // clip is the intersection of them all.
   struct ClipArea {
     Path path;
-    cairo_fill_rule_t rule = CAIRO_FILL_RULE_EVEN_ODD;
+    FillRule rule = FillRule::Alternate;
   };
   std::vector<ClipArea> clip_paths;
 
   // Re-applies the update region and the clip path to the cairo context.
   void apply_clip();
-  // Sets the cairo source to the current colour.
+  // Sets the cairo source to a colour of the default table.
   void use_color(long index);
 
   // The face, name and box the current character set draws with.
@@ -104,7 +104,7 @@ class PresSpace {
   bool text_box(const char* text, long count, POINTL out[5]);
 
   // Fills a world-space path in the current colour.
-  void fill(const Path& path, cairo_fill_rule_t rule);
+  void fill(const Path& path, FillRule rule);
 
  private:
   HDC hdc_;
@@ -113,29 +113,13 @@ class PresSpace {
   CairoPtr cr_;
   RegionPtr update_;
   std::shared_ptr<font::Face> default_face_;
+  Position position_;
 
-  // Text not drawn because it lies outside the area being painted, kept
-  // until its end point is needed.
-  struct PendingText {
-    font::FaceRef face;
-    font::TextAttrs attrs;
-    std::string text;
-    POINTL start{};
-  };
-  std::optional<PendingText> pending_;
   bool out_of_sight(const font::FaceInfo& face, const font::TextAttrs& a, POINTL start) const;
   font::Face* open_face(const font::FaceInfo& info);
 };
 
-// A FONTMETRICS record for a face at a character box of cx by cy world
-// units on a device.
-void face_metrics(const font::FaceInfo& face, const Device& dev, double cx, double cy, FONTMETRICS* out);
-
-// The table of presentation spaces and devices.
-HPS create_ps(cairo_surface_t* target, int height, const Device& dev, const cairo_region_t* clip);
-void destroy_ps(HPS hps);
+// The space a handle names; null for a handle that names none.
 PresSpace* lookup_ps(HPS hps);
-PresSpace* find_ps(HPS hps);
-const Device* lookup_device(HDC hdc);
 
 }  // namespace pm::gpi

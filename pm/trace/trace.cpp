@@ -5,40 +5,40 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
+
+#include "core/fatal.h"
+#include "core/owner.h"
+#include "core/runtime.h"
 
 namespace pm::trace {
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
+void close_file(FILE* f) { std::fclose(f); }
 
 // Calls nest (a dispatch calls the window procedure, which calls the
 // graphics), and a line is complete only when its call returns. Each line
 // takes its place when its call starts; the lines go out in that order once
 // the outermost call has returned.
+// The process's trace file, owned by the runtime.
 struct Sink {
   bool checked = false;
-  std::unique_ptr<FILE, FileCloser> file;
+  Owned<FILE, close_file> file;
   std::vector<std::string> pending;
   int depth = 0;
 };
 
 Sink& sink() {
-  static Sink s;
+  Sink& s = Runtime::get().use<Sink>();
   if (!s.checked) {
     s.checked = true;
     const char* path = std::getenv("PM_TRACE");
     if (path && *path) {
       s.file.reset(std::fopen(path, "a"));
-      if (!s.file) {
-        // A trace asked for and not kept would pass for a program that made
-        // no calls.
-        std::fprintf(stderr, "pm: cannot open PM_TRACE file '%s': %s\n", path, std::strerror(errno));
-        std::exit(1);
-      }
+      // A trace asked for and not kept would pass for a program that made
+      // no calls.
+      if (!s.file)
+        fatal(std::string("pm: cannot open PM_TRACE file '") + path + "': " + std::strerror(errno));
     }
   }
   return s;
@@ -109,6 +109,11 @@ std::string fattrs(const FATTRS& f) {
 std::string metrics(const FONTMETRICS& m) {
   return "FONTMETRICS{" + face(m.szFacename) + ",asc=" + std::to_string(m.lMaxAscender) +
          ",desc=" + std::to_string(m.lMaxDescender) + ",outline=" + std::to_string(m.fsDefn & FM_DEFN_OUTLINE) + "}";
+}
+
+std::string font_record(const FONTMETRICS& m) {
+  return "{" + face(m.szFacename) + ",reg=" + std::to_string(m.idRegistry) + ",cp=" + std::to_string(m.usCodePage) +
+         ",outline=" + std::to_string(m.fsDefn & FM_DEFN_OUTLINE) + "}";
 }
 
 Line::Line(const char* name) : on_(enabled()) {

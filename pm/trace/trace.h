@@ -20,6 +20,8 @@ std::string longs(const LONG* v, long n);
 std::string text(const char* s, long n);
 std::string fattrs(const FATTRS& f);
 std::string metrics(const FONTMETRICS& m);
+// A record of the font list: {"Name",reg=N,cp=N,outline=N}.
+std::string font_record(const FONTMETRICS& m);
 
 class Line {
  public:

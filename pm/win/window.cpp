@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+
+#include "core/fatal.h"
+#include "core/runtime.h"
 
 namespace pm::win {
 
-System& System::get() {
-  static System s;
-  return s;
-}
+System& System::get() { return Runtime::get().use<System>(); }
 
 HAB System::current_anchor() const {
   HAB found = NULLHANDLE;
@@ -26,12 +24,9 @@ HAB System::initialize() {
   if (!driver_) {
     std::string error;
     driver_ = display::open_from_env(&error);
-    if (!driver_) {
-      // Nothing can be shown: say why and how, and end with a failure code
-      // rather than let the program run on as if it had a window.
-      std::fprintf(stderr, "%s\n", error.c_str());
-      std::exit(1);
-    }
+    // Nothing can be shown: say why and how, and end with a failure code
+    // rather than let the program run on as if it had a window.
+    if (!driver_) fatal(error);
   }
   auto a = std::make_unique<Anchor>();
   a->thread = std::this_thread::get_id();

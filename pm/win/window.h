@@ -14,7 +14,7 @@
 #include "core/cairo_ptr.h"
 #include "core/handles.h"
 #include "display/driver.h"
-#include "gpi/ps.h"
+#include "gpi/spaces.h"
 #include "pm/pm.h"
 
 namespace pm::win {
@@ -52,6 +52,8 @@ struct Window {
   cairo_rectangle_int_t painted{};
 };
 
+// The window system of the process, owned by the runtime, with the one
+// display driver.
 class System {
  public:
   static System& get();
@@ -78,7 +80,6 @@ class System {
   Window* window(HWND hwnd) { return windows_.get(hwnd); }
 
  private:
-  System() = default;
   HAB current_anchor() const;
   void handle(const display::Event& ev);
   void resize(HWND client, Window& w, int width, int height);

@@ -203,11 +203,11 @@ TEST(GpiCharStringAt, TextOutOfSightOpensNoFaceAndStillMovesThePosition) {
   // Once the position is needed, it is where the text would have ended.
   POINTL seen{10, 50};
   GpiCharStringAt(ps.hps(), &seen, 5, "Hello");
-  const POINTL end_seen = pm::gpi::lookup_ps(ps.hps())->position;
+  const POINTL end_seen = pm::gpi::lookup_ps(ps.hps())->position();
   EXPECT_GT(pm::font::cached_faces(), open_before);
   POINTL hidden{10, -40};
   GpiCharStringAt(ps.hps(), &hidden, 5, "Hello");
-  const POINTL end_hidden = pm::gpi::lookup_ps(ps.hps())->position;
+  const POINTL end_hidden = pm::gpi::lookup_ps(ps.hps())->position();
   EXPECT_EQ(end_hidden.x, end_seen.x);
   EXPECT_EQ(end_hidden.y, end_seen.y - 90);
   GpiSetCharSet(ps.hps(), LCID_DEFAULT);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gpi/stroke.h"
+#include "gpi/draw.h"
 #include "shell/toolkit.h"
 #include "support/render.h"
 #include "support/surface.h"
@@ -44,7 +44,7 @@ class Letters {
     GpiBeginPath(ps.hps(), 1);
     GpiCharStringAt(ps.hps(), &start, LONG(std::strlen(text)), text);
     GpiEndPath(ps.hps());
-    contours_ = pm::gpi::flatten(*ps.ps().finished, 0.02);
+    contours_ = pm::flatten(*ps.ps().finished, 0.02);
     for (int y = 0; y < h; ++y) {
       std::vector<double> xs = crossings(contours_, y);
       for (int x = 0; x < w; ++x) {
@@ -59,7 +59,7 @@ class Letters {
 
   bool inside(int x, int y) const { return inside_[index(x, y)]; }
   float distance(int x, int y) const { return distance_[index(x, y)]; }
-  const std::vector<pm::gpi::Polyline>& contours() const { return contours_; }
+  const std::vector<pm::Polyline>& contours() const { return contours_; }
 
   // Whether a pel centre lies inside contour c taken alone.
   bool inside_contour(size_t c, int x, int y) const {
@@ -78,7 +78,7 @@ class Letters {
  private:
   size_t index(int x, int y) const { return size_t(y) * size_t(w_) + size_t(x); }
 
-  static std::vector<double> crossings(const std::vector<pm::gpi::Polyline>& cs, int y) {
+  static std::vector<double> crossings(const std::vector<pm::Polyline>& cs, int y) {
     std::vector<double> xs;
     for (const auto& c : cs) {
       for (size_t i = 0; i < c.points.size(); ++i) {
@@ -106,7 +106,7 @@ class Letters {
   }
 
   int w_, h_;
-  std::vector<pm::gpi::Polyline> contours_;
+  std::vector<pm::Polyline> contours_;
   std::vector<char> inside_;
   std::vector<float> distance_;
 };

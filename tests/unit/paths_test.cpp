@@ -194,7 +194,7 @@ TEST(PathBracket, TextInThePathIsExactlyTheTextCharStringAtFills) {
       POINTL start{150, 100};
       if (c == &filled) GpiBeginPath(h, 1);
       ASSERT_EQ(GpiCharStringAt(h, &start, 7, "Ha ha!g"), GPI_OK);
-      ends[i++] = c->ps().position;
+      ends[i++] = c->ps().position();
       if (c == &filled) {
         ASSERT_TRUE(GpiEndPath(h));
         EXPECT_TRUE(c->blank());
@@ -218,8 +218,8 @@ TEST(PathBracket, LinesAndCurvesAddToThePathInsideABracket) {
   c.line(20, 140);  // the fill closes the figure back to (20, 20)
   GpiEndPath(c.hps());
   EXPECT_TRUE(c.blank());
-  EXPECT_EQ(c.ps().position.x, 20);
-  EXPECT_EQ(c.ps().position.y, 140);
+  EXPECT_EQ(c.ps().position().x, 20);
+  EXPECT_EQ(c.ps().position().y, 140);
   GpiSetColor(c.hps(), CLR_RED);
   ASSERT_EQ(GpiFillPath(c.hps(), 1, FPATH_ALTERNATE), GPI_OK);
   EXPECT_EQ(c.pixel(60, 80), kRed);
@@ -281,8 +281,8 @@ TEST(CosmeticLines, ASplineIsOneCubicFromTheCurrentPosition) {
   // Above the chord over the first half, below it over the second.
   EXPECT_TRUE(c.count([&](int x, int y) { return x == 40 && y > 105 && c.inked(x, y); }) > 0);
   EXPECT_TRUE(c.count([&](int x, int y) { return x == 100 && y < 95 && c.inked(x, y); }) > 0);
-  EXPECT_EQ(c.ps().position.x, 130);
-  EXPECT_EQ(c.ps().position.y, 100);
+  EXPECT_EQ(c.ps().position().x, 130);
+  EXPECT_EQ(c.ps().position().y, 100);
 }
 
 // --- Areas ------------------------------------------------------------------
@@ -317,8 +317,8 @@ TEST(Areas, AFilledBoxCoversThePelsOfBothCorners) {
   EXPECT_EQ(c.pixel(9, 40), kWhite);
   EXPECT_EQ(c.pixel(31, 40), kWhite);
   // The current position stays where the box started.
-  EXPECT_EQ(c.ps().position.x, 30);
-  EXPECT_EQ(c.ps().position.y, 60);
+  EXPECT_EQ(c.ps().position().x, 30);
+  EXPECT_EQ(c.ps().position().y, 60);
 }
 
 TEST(Areas, OutlinedAndRoundedBoxes) {

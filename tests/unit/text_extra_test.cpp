@@ -100,8 +100,8 @@ TEST(TextExtra, MovesEachCharacterAlongTheBaselineAndTheBoxAgrees) {
     EXPECT_EQ(s.x - p.x, dx * c.end);
     EXPECT_EQ(s.y - p.y, dy * c.end);
     // The drawing ends where the box's concatenation point says.
-    EXPECT_EQ(ps.ps().position.x, start.x + s.x);
-    EXPECT_EQ(ps.ps().position.y, start.y + s.y);
+    EXPECT_EQ(ps.ps().position().x, start.x + s.x);
+    EXPECT_EQ(ps.ps().position().y, start.y + s.y);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "gpi/stroke.h"
+#include "stroke/stroke.h"
 
 #include <geos_c.h>
 
@@ -6,46 +6,41 @@
 #include <cmath>
 #include <memory>
 
-namespace pm::gpi {
+#include "core/owner.h"
+#include "core/runtime.h"
+
+namespace pm::stroke {
 
 namespace {
 
-void push_distinct(std::vector<PointD>& pts, PointD p) {
-  if (pts.empty() || pts.back().x != p.x || pts.back().y != p.y) pts.push_back(p);
-}
-
-// Splits a cubic into n equal parameter steps, n from Wang's bound on the
-// distance between a curve and its chords.
-void flatten_cubic(std::vector<PointD>& pts, PointD p0, PointD p1, PointD p2, PointD p3, double tolerance) {
-  auto dd = [](PointD a, PointD b, PointD c) { return std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y); };
-  double m = std::max(dd(p0, p1, p2), dd(p1, p2, p3));
-  int n = std::clamp(int(std::ceil(std::sqrt(0.75 * m / tolerance))), 1, 1000);
-  for (int i = 1; i <= n; ++i) {
-    double t = double(i) / n, u = 1 - t;
-    double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-    push_distinct(pts, {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y});
-  }
-}
-
-// The GEOS context of the process, and owners for what it creates.
+// The process's GEOS context, owned by the runtime.
 struct Context {
   GEOSContextHandle_t handle = GEOS_init_r();
   ~Context() { GEOS_finish_r(handle); }
 };
 
-GEOSContextHandle_t geos() {
-  static Context c;
-  return c.handle;
+GEOSContextHandle_t geos() { return Runtime::get().use<Context>().handle; }
+
+using GeomPtr = OwnedIn<GEOSGeometry, GEOSContextHandle_t, GEOSGeom_destroy_r>;
+using ParamsPtr = OwnedIn<GEOSBufferParams, GEOSContextHandle_t, GEOSBufferParams_destroy_r>;
+
+int geos_cap(LineEnd end) {
+  switch (end) {
+    case LineEnd::Flat: return GEOSBUF_CAP_FLAT;
+    case LineEnd::Square: return GEOSBUF_CAP_SQUARE;
+    case LineEnd::Round: return GEOSBUF_CAP_ROUND;
+  }
+  return GEOSBUF_CAP_FLAT;
 }
 
-struct GeomDone {
-  void operator()(GEOSGeometry* g) const { GEOSGeom_destroy_r(geos(), g); }
-};
-struct ParamsDone {
-  void operator()(GEOSBufferParams* p) const { GEOSBufferParams_destroy_r(geos(), p); }
-};
-using GeomPtr = std::unique_ptr<GEOSGeometry, GeomDone>;
-using ParamsPtr = std::unique_ptr<GEOSBufferParams, ParamsDone>;
+int geos_join(LineJoin join) {
+  switch (join) {
+    case LineJoin::Bevel: return GEOSBUF_JOIN_BEVEL;
+    case LineJoin::Round: return GEOSBUF_JOIN_ROUND;
+    case LineJoin::Mitre: return GEOSBUF_JOIN_MITRE;
+  }
+  return GEOSBUF_JOIN_BEVEL;
+}
 
 // GEOS knows a figure is closed only by its ends meeting, and takes any
 // line whose ends meet, with at least four points, for a ring (joins all
@@ -82,7 +77,7 @@ GeomPtr make_lines(const std::vector<Polyline>& lines) {
   GEOSGeometry* all = GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, parts.data(), unsigned(parts.size()));
   if (!all)  // the collection takes its parts only when it is made
     for (GEOSGeometry* g : parts) GEOSGeom_destroy_r(ctx, g);
-  return GeomPtr(all);
+  return GeomPtr(all, {ctx});
 }
 
 // Appends one ring as a closed figure, turned to the wanted orientation.
@@ -109,54 +104,6 @@ void add_ring(const GEOSGeometry* ring, bool ccw, Path* out) {
 
 }  // namespace
 
-std::vector<Polyline> flatten(const Path& path, double tolerance) {
-  std::vector<Polyline> out;
-  Polyline cur;
-  PointD start{}, at{};
-  bool drawn = false;  // the current figure has a line or curve
-  auto finish = [&](bool closed) {
-    if (drawn) {
-      if (closed && cur.points.size() > 1) push_distinct(cur.points, start);
-      cur.closed = closed && cur.points.size() > 2;
-      out.push_back(std::move(cur));
-    }
-    cur = {};
-    drawn = false;
-  };
-  auto begin_if_needed = [&] {
-    if (cur.points.empty()) {
-      start = at;
-      cur.points.push_back(at);
-    }
-  };
-  for (const Segment& s : path.segments()) {
-    switch (s.op) {
-      case Segment::Op::Move:
-        finish(false);
-        at = s.p[0];
-        break;
-      case Segment::Op::Line:
-        begin_if_needed();
-        push_distinct(cur.points, s.p[0]);
-        at = s.p[0];
-        drawn = true;
-        break;
-      case Segment::Op::Cubic:
-        begin_if_needed();
-        flatten_cubic(cur.points, at, s.p[0], s.p[1], s.p[2], tolerance);
-        at = s.p[2];
-        drawn = true;
-        break;
-      case Segment::Op::Close:
-        finish(true);
-        at = start;  // a closed figure returns to where it started
-        break;
-    }
-  }
-  finish(false);
-  return out;
-}
-
 std::optional<Path> stroke_area(const Path& path, const StrokeStyle& style) {
   Path out;
   std::vector<Polyline> lines = flatten(path, kFlatness);
@@ -164,22 +111,20 @@ std::optional<Path> stroke_area(const Path& path, const StrokeStyle& style) {
 
   GEOSContextHandle_t ctx = geos();
   GeomPtr input = make_lines(lines);
-  ParamsPtr params(GEOSBufferParams_create_r(ctx));
+  ParamsPtr params(GEOSBufferParams_create_r(ctx), {ctx});
   if (!input || !params) return std::nullopt;
 
   double radius = style.width / 2;
-  int cap = style.end == 2 ? GEOSBUF_CAP_SQUARE : style.end == 3 ? GEOSBUF_CAP_ROUND : GEOSBUF_CAP_FLAT;
-  int join = style.join == 2 ? GEOSBUF_JOIN_ROUND : style.join == 3 ? GEOSBUF_JOIN_MITRE : GEOSBUF_JOIN_BEVEL;
   // Round ends and joins: enough pieces per quarter circle that none strays
   // more than the flatness from the arc.
   double step = radius > kFlatness ? 2 * std::acos(1 - kFlatness / radius) : M_PI / 2;
   int quadrant = std::clamp(int(std::ceil(M_PI / 2 / step)), 2, 64);
-  GEOSBufferParams_setEndCapStyle_r(ctx, params.get(), cap);
-  GEOSBufferParams_setJoinStyle_r(ctx, params.get(), join);
+  GEOSBufferParams_setEndCapStyle_r(ctx, params.get(), geos_cap(style.end));
+  GEOSBufferParams_setJoinStyle_r(ctx, params.get(), geos_join(style.join));
   GEOSBufferParams_setMitreLimit_r(ctx, params.get(), kMitreLimit);
   GEOSBufferParams_setQuadrantSegments_r(ctx, params.get(), quadrant);
 
-  GeomPtr area(GEOSBufferWithParams_r(ctx, input.get(), params.get(), radius));
+  GeomPtr area(GEOSBufferWithParams_r(ctx, input.get(), params.get(), radius), {ctx});
   if (!area) return std::nullopt;
   int n = GEOSGetNumGeometries_r(ctx, area.get());
   for (int i = 0; i < n; ++i) {
@@ -192,4 +137,4 @@ std::optional<Path> stroke_area(const Path& path, const StrokeStyle& style) {
   return out;
 }
 
-}  // namespace pm::gpi
+}  // namespace pm::stroke

@@ -6,28 +6,18 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
-#include "gpi/path.h"
+#include "core/geometry.h"
 
-namespace pm::gpi {
+namespace pm::stroke {
 
-// A figure flattened to straight pieces; a closed one ends where it starts.
-struct Polyline {
-  std::vector<PointD> points;
-  bool closed = false;
-};
+enum class LineEnd { Flat, Square, Round };
+enum class LineJoin { Bevel, Round, Mitre };
 
-// The path's figures as polylines, curves split until no piece strays more
-// than `tolerance` world units from its curve.
-std::vector<Polyline> flatten(const Path& path, double tolerance);
-
-// The end and join values of the graphics interface (LINEEND_*, LINEJOIN_*,
-// the defaults already resolved to a concrete style).
 struct StrokeStyle {
   double width = 1;
-  long end = 1;   // flat, square, round: 1, 2, 3
-  long join = 1;  // bevel, round, mitre: 1, 2, 3
+  LineEnd end = LineEnd::Flat;
+  LineJoin join = LineJoin::Bevel;
 };
 
 // Joins whose mitre would reach further than this many half widths from the
@@ -44,4 +34,4 @@ constexpr double kFlatness = 0.1;
 // draws nothing; nullopt when the geometry cannot be computed.
 std::optional<Path> stroke_area(const Path& path, const StrokeStyle& style);
 
-}  // namespace pm::gpi
+}  // namespace pm::stroke

@@ -1,0 +1,83 @@
+#include "core/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pm {
+
+void Path::move_to(PointD p) { segs_.push_back({Segment::Op::Move, {p, {}, {}}}); }
+void Path::line_to(PointD p) { segs_.push_back({Segment::Op::Line, {p, {}, {}}}); }
+void Path::curve_to(PointD c1, PointD c2, PointD end) { segs_.push_back({Segment::Op::Cubic, {c1, c2, end}}); }
+void Path::close() { segs_.push_back({Segment::Op::Close, {}}); }
+void Path::append(const Path& other) { segs_.insert(segs_.end(), other.segs_.begin(), other.segs_.end()); }
+
+namespace {
+
+void push_distinct(std::vector<PointD>& pts, PointD p) {
+  if (pts.empty() || pts.back().x != p.x || pts.back().y != p.y) pts.push_back(p);
+}
+
+// Splits a cubic into n equal parameter steps, n from Wang's bound on the
+// distance between a curve and its chords.
+void flatten_cubic(std::vector<PointD>& pts, PointD p0, PointD p1, PointD p2, PointD p3, double tolerance) {
+  auto dd = [](PointD a, PointD b, PointD c) { return std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y); };
+  double m = std::max(dd(p0, p1, p2), dd(p1, p2, p3));
+  int n = std::clamp(int(std::ceil(std::sqrt(0.75 * m / tolerance))), 1, 1000);
+  for (int i = 1; i <= n; ++i) {
+    double t = double(i) / n, u = 1 - t;
+    double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    push_distinct(pts, {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y});
+  }
+}
+
+}  // namespace
+
+std::vector<Polyline> flatten(const Path& path, double tolerance) {
+  std::vector<Polyline> out;
+  Polyline cur;
+  PointD start{}, at{};
+  bool drawn = false;  // the current figure has a line or curve
+  auto finish = [&](bool closed) {
+    if (drawn) {
+      if (closed && cur.points.size() > 1) push_distinct(cur.points, start);
+      cur.closed = closed && cur.points.size() > 2;
+      out.push_back(std::move(cur));
+    }
+    cur = {};
+    drawn = false;
+  };
+  auto begin_if_needed = [&] {
+    if (cur.points.empty()) {
+      start = at;
+      cur.points.push_back(at);
+    }
+  };
+  for (const Segment& s : path.segments()) {
+    switch (s.op) {
+      case Segment::Op::Move:
+        finish(false);
+        at = s.p[0];
+        break;
+      case Segment::Op::Line:
+        begin_if_needed();
+        push_distinct(cur.points, s.p[0]);
+        at = s.p[0];
+        drawn = true;
+        break;
+      case Segment::Op::Cubic:
+        begin_if_needed();
+        flatten_cubic(cur.points, at, s.p[0], s.p[1], s.p[2], tolerance);
+        at = s.p[2];
+        drawn = true;
+        break;
+      case Segment::Op::Close:
+        finish(true);
+        at = start;  // a closed figure returns to where it started
+        break;
+    }
+  }
+  finish(false);
+  return out;
+}
+
+}  // namespace pm

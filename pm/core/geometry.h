@@ -1,0 +1,50 @@
+// Geometry in world coordinates: points, and paths made of figures of lines
+// and cubic Bezier curves. Glyph outlines, lines and curves all become one
+// of these, so drawing text, filling a path, stroking it and clipping to it
+// use the very same geometry.
+#pragma once
+
+#include <vector>
+
+namespace pm {
+
+struct PointD {
+  double x = 0, y = 0;
+};
+
+struct Segment {
+  enum class Op { Move, Line, Cubic, Close };
+  Op op = Op::Move;
+  PointD p[3];  // Move/Line: p[0]; Cubic: control points p[0], p[1], end p[2]
+};
+
+class Path {
+ public:
+  void move_to(PointD p);
+  void line_to(PointD p);
+  void curve_to(PointD c1, PointD c2, PointD end);
+  void close();
+  void append(const Path& other);
+  void clear() { segs_.clear(); }
+  bool empty() const { return segs_.empty(); }
+  const std::vector<Segment>& segments() const { return segs_; }
+
+ private:
+  std::vector<Segment> segs_;
+};
+
+// Which points a path encloses: those it winds round an odd number of
+// times, or any non-zero number of times.
+enum class FillRule { Alternate, Winding };
+
+// A figure flattened to straight pieces; a closed one ends where it starts.
+struct Polyline {
+  std::vector<PointD> points;
+  bool closed = false;
+};
+
+// The path's figures as polylines, curves split until no piece strays more
+// than `tolerance` world units from its curve.
+std::vector<Polyline> flatten(const Path& path, double tolerance);
+
+}  // namespace pm

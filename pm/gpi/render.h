@@ -1,0 +1,19 @@
+// The cairo side of the engine's geometry: paths, fill rules and colours as
+// cairo takes them.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+
+#include "core/geometry.h"
+
+namespace pm::gpi {
+
+// Replaces cairo's current path with `path` (in cairo's user space).
+void set_path(cairo_t* cr, const Path& path);
+cairo_fill_rule_t cairo_rule(FillRule rule);
+// Sets the source to 0xRRGGBB.
+void set_source_rgb(cairo_t* cr, uint32_t rgb);
+
+}  // namespace pm::gpi

@@ -1,0 +1,23 @@
+// The tables of presentation spaces and their devices: what the window
+// services need to give a window's back buffer a space and take it away.
+// The space itself (gpi/ps.h) stays out of sight of the window code.
+#pragma once
+
+#include <cairo.h>
+
+#include "pm/pm.h"
+
+namespace pm::gpi {
+
+struct Device {
+  int dpi_x = 96, dpi_y = 96;
+  int width = 0, height = 0;
+};
+
+// A space drawing on `target`, height pixels high, with its device. clip:
+// the area output is limited to, in pixels (null: the whole target).
+HPS create_ps(cairo_surface_t* target, int height, const Device& dev, const cairo_region_t* clip);
+void destroy_ps(HPS hps);
+const Device* lookup_device(HDC hdc);
+
+}  // namespace pm::gpi
