@@ -106,7 +106,7 @@ std::string launch_table(Workspace& ws, const Options& opt, int* failures) {
   const int big = opt.face_counts.back();
   const std::string conf = ws.generated(big).conf();
   std::ostringstream out, notes;
-  out << "| program | ms | pango-view ms | vs pango-view 800x600 | vs pango-view 1920x1080 | vs floor 800x600 | "
+  out << "| program | ms 800x600 | pango-view ms 800x600 | vs pango-view 800x600 | vs pango-view 1920x1080 | vs floor 800x600 | "
          "vs floor 1920x1080 | " +
              std::to_string(big) + " faces vs own | " + std::to_string(big) +
              " faces vs pango-view | peak memory vs pango-view |\n"
@@ -160,8 +160,8 @@ std::string fonts_table(Workspace& ws, const Options& opt, int* failures) {
   bool roll = opt.wanted("TypeRoll"), faces = opt.wanted("tlfaces");
   if (!roll && !faces) return "";
   std::ostringstream out;
-  out << "| faces | fc-list ms | TypeRoll ms | TypeRoll vs fc-list | cold pm cache | tlfaces ms | "
-         "tlfaces vs fc-list | cold pm cache |\n|---|---|---|---|---|---|---|---|\n";
+  out << "| faces | fc-list ms | TypeRoll ms | TypeRoll vs fc-list | the same, cold cache home | tlfaces ms | "
+         "tlfaces vs fc-list | the same, cold cache home |\n|---|---|---|---|---|---|---|---|\n";
   const fs::path d = ws.dir();
   for (int n : opt.face_counts) {
     std::fprintf(stderr, "typelab_bench: listing %d faces\n", n);
