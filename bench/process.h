@@ -22,7 +22,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const fs::path& path() const { return path_; }
-  void keep() { keep_ = true; }  // leave it for inspection
+  void keep() { keep_ = true; }  // leave it behind, to be looked at
 
  private:
   bool keep_ = false;
