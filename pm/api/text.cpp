@@ -75,5 +75,7 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCCH pchStri
   if (t.on()) t.arg(lCount).arg(trace::text(pchString, lCount));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !pptlPoint || lCount < 0 || (lCount > 0 && !pchString)) return t.ret(GPI_ERROR);
-  return t.ret(ps->char_string_at(*pptlPoint, pchString, lCount) ? GPI_OK : GPI_ERROR);
+  if (!ps->char_string_at(*pptlPoint, pchString, lCount)) return t.ret(GPI_ERROR);
+  pm::gpi::note_text(*ps, *pptlPoint, pchString, lCount);  // for PM_ANNOTATE
+  return t.ret(GPI_OK);
 }
