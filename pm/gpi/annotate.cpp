@@ -25,10 +25,6 @@ struct Setting {
   }
 };
 
-// An orange that none of the colour table's entries is, a little
-// translucent so the text shows through where the marks cross it.
-constexpr double kRed = 0.95, kGreen = 0.38, kBlue = 0.0, kAlpha = 0.9;
-
 PointD unit(PointD v) {
   const double len = std::hypot(v.x, v.y);
   return len > 0 ? PointD{v.x / len, v.y / len} : PointD{1, 0};
@@ -108,7 +104,8 @@ void draw_notes(PresSpace& ps) {
   ps.apply_clip();
   cairo_t* c = ps.cr();
   cairo_new_path(c);
-  cairo_set_source_rgba(c, kRed, kGreen, kBlue, kAlpha);
+  auto channel = [](int shift) { return ((kAnnotationRgb >> shift) & 0xFF) / 255.0; };
+  cairo_set_source_rgba(c, channel(16), channel(8), channel(0), kAnnotationAlpha);
   cairo_set_line_width(c, 1);
   cairo_set_line_cap(c, CAIRO_LINE_CAP_BUTT);
   cairo_set_line_join(c, CAIRO_LINE_JOIN_MITER);

@@ -4,12 +4,19 @@
 // picture in a thin colour of its own. Off, nothing is noted or drawn.
 #pragma once
 
+#include <cstdint>
+
 #include "font/text.h"
 #include "pm/pm.h"
 
 namespace pm::gpi {
 
 class PresSpace;
+
+// The annotations' colour, 0xRRGGBB: an orange that no entry of the colour
+// table is, drawn a little translucent so text shows through the marks.
+constexpr uint32_t kAnnotationRgb = 0xF26100;
+constexpr double kAnnotationAlpha = 0.9;
 
 struct TextNote {
   POINTL start{};

@@ -106,8 +106,7 @@ void header(const std::string& facts) {
   Sink& s = sink();
   if (!s.file.is_open() || s.headed) return;
   s.headed = true;
-  s.write("# " + std::string(program_invocation_short_name) + " pid " + std::to_string(getpid()) + " " + facts +
-          "\n");
+  s.write("# " + std::string(program_invocation_short_name) + " pid " + std::to_string(getpid()) + " " + facts + "\n");
 }
 
 std::string fixed(FIXED v) {
