@@ -49,6 +49,10 @@ class Driver {
   // Font resolution in dots per inch.
   virtual int font_dpi_x() const = 0;
   virtual int font_dpi_y() const = 0;
+
+  // The driver's name and the client size it gives a first window, for the
+  // trace's header: "offscreen size 800x600", "x11 :0 size 800x600".
+  virtual std::string describe() const = 0;
 };
 
 // PM_DPI when set to a positive integer, else 0.

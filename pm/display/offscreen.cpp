@@ -98,6 +98,10 @@ class Offscreen : public Driver {
   int font_dpi_x() const override { return dpi_; }
   int font_dpi_y() const override { return dpi_; }
 
+  std::string describe() const override {
+    return "offscreen size " + std::to_string(sizes_[0].w) + "x" + std::to_string(sizes_[0].h);
+  }
+
  private:
   void write_png() {
     auto it = fronts_.find(first_);

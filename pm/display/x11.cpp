@@ -118,8 +118,8 @@ class X11Driver final : public Driver {
   uint32_t create_window(const std::string& title, int* width, int* height) override {
     Display* d = dpy_.get();
     const int screen = DefaultScreen(d);
-    const int w = std::max(1, std::min(kFirstWidth, DisplayWidth(d, screen) * 9 / 10));
-    const int h = std::max(1, std::min(kFirstHeight, DisplayHeight(d, screen) * 9 / 10));
+    int w = 0, h = 0;
+    first_size(&w, &h);
 
     XSetWindowAttributes attrs{};
     attrs.background_pixel = 0xFFFFFF;  // white until the first paint arrives
@@ -216,7 +216,22 @@ class X11Driver final : public Driver {
   int font_dpi_x() const override { return dpi_; }
   int font_dpi_y() const override { return dpi_; }
 
+  std::string describe() const override {
+    int w = 0, h = 0;
+    first_size(&w, &h);
+    return std::string("x11 ") + DisplayString(dpy_.get()) + " size " + std::to_string(w) + "x" + std::to_string(h);
+  }
+
  private:
+  // A first window's client size: the usual size, or nine tenths of a
+  // smaller screen.
+  void first_size(int* w, int* h) const {
+    Display* d = dpy_.get();
+    const int screen = DefaultScreen(d);
+    *w = std::max(1, std::min(kFirstWidth, DisplayWidth(d, screen) * 9 / 10));
+    *h = std::max(1, std::min(kFirstHeight, DisplayHeight(d, screen) * 9 / 10));
+  }
+
   struct WindowState {
     WindowOwner window;
     GcPtr gc;

@@ -33,6 +33,13 @@ HAB System::initialize() {
   return anchors_.add(std::move(a));
 }
 
+std::string System::describe() const {
+  if (!driver_) return "";
+  const int x = driver_->font_dpi_x(), y = driver_->font_dpi_y();
+  const std::string dpi = x == y ? std::to_string(x) : std::to_string(x) + "x" + std::to_string(y);
+  return "driver " + driver_->describe() + " dpi " + dpi;
+}
+
 bool System::terminate(HAB hab) {
   if (!anchors_.take(hab)) return false;
   bool any = false;

@@ -78,6 +78,9 @@ class System {
   HAB anchor_of(HWND hwnd);
   Anchor* anchor(HAB hab) { return anchors_.get(hab); }
   Window* window(HWND hwnd) { return windows_.get(hwnd); }
+  // The driver, the size it gives a first window and its font resolution,
+  // "driver offscreen size 800x600 dpi 96"; empty with no driver.
+  std::string describe() const;
 
  private:
   HAB current_anchor() const;
