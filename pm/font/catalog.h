@@ -36,9 +36,9 @@ struct FaceInfo {
   std::string style;
   std::string name;  // "Family Style", style left out when regular; at most 31 characters
   bool outline = true;
-  bool symbol = false;    // cannot write text in the default code page: drawn through code page 65400
-  FaceMetrics metrics;    // read when the face was first needed
-  uint16_t registry = 0;  // position in the catalog plus one; 0 past 65535 faces (see Catalog::registry)
+  bool symbol = false;      // cannot write text in the default code page: drawn through code page 65400
+  FaceMetrics metrics;      // read when the face was first needed
+  uint16_t registry = 0;    // position in the catalog plus one; 0 past 65535 faces (see Catalog::registry)
   size_t order = SIZE_MAX;  // position in fontconfig's ordered list; SIZE_MAX outside the catalog
 };
 using FaceRef = std::shared_ptr<const FaceInfo>;
@@ -127,12 +127,12 @@ class Catalog {
   FontWatch watch_;
   bool built_ = false;
   uint64_t generation_ = 0;
-  std::vector<Entry> entries_;                                      // fontconfig's faces in list order
-  std::unordered_map<std::string, std::vector<size_t>> by_name_;    // lower-case name -> positions, ascending
-  std::unordered_map<std::string, size_t> by_file_;                 // "file\nindex" -> position
-  size_t ranked_ = 0;                  // entries_[0, ranked_) are numbered
-  std::vector<size_t> by_registry_;    // registry number - 1 -> position
-  bool listed_ = false;                // faces_ holds every face FreeType can open
+  std::vector<Entry> entries_;                                    // fontconfig's faces in list order
+  std::unordered_map<std::string, std::vector<size_t>> by_name_;  // lower-case name -> positions, ascending
+  std::unordered_map<std::string, size_t> by_file_;               // "file\nindex" -> position
+  size_t ranked_ = 0;                                             // entries_[0, ranked_) are numbered
+  std::vector<size_t> by_registry_;                               // registry number - 1 -> position
+  bool listed_ = false;                                           // faces_ holds every face FreeType can open
   std::vector<FaceRef> faces_;
   std::unordered_map<std::string, Match> match_cache_;
   std::vector<std::pair<std::string, timespec>> dir_times_;  // without inotify: the directories at the last build

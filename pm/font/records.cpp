@@ -40,15 +40,40 @@ uint64_t fnv1a(const char* p, size_t n) {
 // The metrics in the order they are written.
 constexpr size_t kFields = 16;
 std::array<long long, kFields> fields(const FaceMetrics& m) {
-  return {m.em,           m.ascender,      m.descender,      m.x_height,       m.line_gap,  m.avg_width,
-          m.max_advance,  m.weight_class,  m.width_class,    m.underline_size, m.underline_pos,
-          m.strikeout_size, m.strikeout_pos, m.bbox_ymin,    m.bbox_ymax,      m.italic ? 1 : 0};
+  return {m.em,
+          m.ascender,
+          m.descender,
+          m.x_height,
+          m.line_gap,
+          m.avg_width,
+          m.max_advance,
+          m.weight_class,
+          m.width_class,
+          m.underline_size,
+          m.underline_pos,
+          m.strikeout_size,
+          m.strikeout_pos,
+          m.bbox_ymin,
+          m.bbox_ymax,
+          m.italic ? 1 : 0};
 }
 FaceMetrics from_fields(const std::array<long long, kFields>& v) {
   FaceMetrics m;
-  int* out[] = {&m.em,          &m.ascender,      &m.descender,      &m.x_height,      &m.line_gap,
-                &m.avg_width,   &m.max_advance,   &m.weight_class,   &m.width_class,   &m.underline_size,
-                &m.underline_pos, &m.strikeout_size, &m.strikeout_pos, &m.bbox_ymin,   &m.bbox_ymax};
+  int* out[] = {&m.em,
+                &m.ascender,
+                &m.descender,
+                &m.x_height,
+                &m.line_gap,
+                &m.avg_width,
+                &m.max_advance,
+                &m.weight_class,
+                &m.width_class,
+                &m.underline_size,
+                &m.underline_pos,
+                &m.strikeout_size,
+                &m.strikeout_pos,
+                &m.bbox_ymin,
+                &m.bbox_ymax};
   for (size_t i = 0; i < kFields - 1; ++i) *out[i] = int(v[i]);
   m.italic = v[kFields - 1] != 0;
   return m;

@@ -41,7 +41,7 @@ class FontWatch {
   bool changed_ = false;
   std::unordered_map<int, std::string> dirs_;  // watch descriptor -> directory
   std::vector<std::string> missing_;           // listed directories that did not exist
-  std::unordered_set<std::string> touched_;     // paths named by events
+  std::unordered_set<std::string> touched_;    // paths named by events
 };
 
 }  // namespace pm::font
