@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pm::display {
 
@@ -55,8 +56,18 @@ class Driver {
   virtual std::string describe() const = 0;
 };
 
+// A client size in pels.
+struct Size {
+  int w = 0, h = 0;
+};
+
 // PM_DPI when set to a positive integer, else 0.
 int dpi_from_env();
+
+// A PM_SIZE value: "WxH" or a comma-separated list of them, each side
+// 0..32767 (client sizes travel as signed 16-bit values). False with the one
+// line to show in *error when it is malformed.
+bool parse_sizes(const std::string& text, std::vector<Size>* out, std::string* error);
 
 // The driver the environment asks for: offscreen when PM_OUTPUT is set, else
 // x11 on DISPLAY. On failure returns null and puts one line saying what was
@@ -65,6 +76,8 @@ std::unique_ptr<Driver> open_from_env(std::string* error);
 
 std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::string& sizes, int dpi,
                                        std::string* error);
-std::unique_ptr<Driver> make_x11(const char* display_name, int dpi, std::string* error);
+// `first`, when not 0x0, is the first client size of every window;
+// otherwise the driver chooses one from the font resolution.
+std::unique_ptr<Driver> make_x11(const char* display_name, int dpi, std::string* error, Size first = {});
 
 }  // namespace pm::display

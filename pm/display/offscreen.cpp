@@ -11,40 +11,6 @@
 namespace pm::display {
 namespace {
 
-struct Size {
-  int w, h;
-};
-
-// One side of a size: decimal digits only, at most 32767 (client sizes
-// travel as signed 16-bit values).
-bool parse_side(const std::string& digits, int* out) {
-  if (digits.empty() || digits.size() > 5) return false;
-  int v = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v > 32767) return false;
-  *out = v;
-  return true;
-}
-
-bool parse_sizes(const std::string& text, std::vector<Size>* out) {
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t comma = text.find(',', at);
-    std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-    size_t x = item.find('x');
-    int w = 0, h = 0;
-    if (x == std::string::npos || !parse_side(item.substr(0, x), &w) || !parse_side(item.substr(x + 1), &h))
-      return false;
-    out->push_back({w, h});
-    if (comma == std::string::npos) break;
-    at = comma + 1;
-  }
-  return !out->empty();
-}
-
 class Offscreen : public Driver {
  public:
   Offscreen(std::string output, std::vector<Size> sizes, int dpi)
@@ -135,10 +101,7 @@ std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::str
     return nullptr;
   }
   std::vector<Size> list;
-  if (!parse_sizes(sizes, &list)) {
-    *error = "pm: PM_SIZE must be WxH or a comma-separated list such as 320x200,800x600, got '" + sizes + "'";
-    return nullptr;
-  }
+  if (!parse_sizes(sizes, &list, error)) return nullptr;
   // The last size is the one written, and a PNG holds at least one pixel.
   if (list.back().w == 0 || list.back().h == 0) {
     *error = "pm: PM_SIZE must end with a size of at least 1x1, since that one is written to PNG, got '" + sizes + "'";

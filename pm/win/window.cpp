@@ -159,8 +159,14 @@ void System::resize(HWND hclient, Window& w, int width, int height) {
 bool System::destroy_window(HWND hwnd) {
   Window* w = windows_.get(hwnd);
   if (!w) return false;
+  // Called again while its WM_DESTROY runs (from the window procedure, on
+  // the window or its partner): the destruction under way finishes the job,
+  // and this call does nothing and reports FALSE.
+  if (w->destroying) return false;
   HWND hframe = w->frame ? hwnd : w->partner;
   HWND hclient = w->frame ? w->partner : hwnd;
+  for (HWND h : {hframe, hclient})
+    if (Window* x = windows_.get(h)) x->destroying = true;
   if (w->frame) send(hframe, WM_DESTROY, 0, 0);
   if (windows_.get(hclient)) send(hclient, WM_DESTROY, 0, 0);
   for (HWND h : {hclient, hframe}) {

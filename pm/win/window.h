@@ -49,6 +49,7 @@ struct Window {
   RegionPtr update;       // pixels to repaint, y down
   bool size_redraw = false;    // resized with CS_SIZEREDRAW: paint even with no area
   HPS paint_ps = NULLHANDLE;   // inside WinBeginPaint .. WinEndPaint
+  bool destroying = false;     // WM_DESTROY under way
   cairo_rectangle_int_t painted{};
 };
 
