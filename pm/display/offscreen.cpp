@@ -118,9 +118,8 @@ class Offscreen : public Driver {
       shown = blank.get();
     }
     cairo_surface_flush(shown);
-    std::string error = format_ == PictureFormat::Png
-                            ? write_png(shown, output_)
-                            : write_vector(shown, size.w, size.h, dpi_, format_, output_);
+    std::string error = format_ == PictureFormat::Png ? write_png(shown, output_)
+                                                      : write_vector(shown, size.w, size.h, dpi_, format_, output_);
     if (!error.empty()) {
       // The picture is the program's only output here: losing it is a failure.
       fatal("pm: cannot write \"" + output_ + "\": " + error);
@@ -154,7 +153,8 @@ std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::str
   }
   // The last size is the one written, and a PNG holds at least one pixel.
   if (list.back().w == 0 || list.back().h == 0) {
-    *error = "pm: PM_SIZE must end with a size of at least 1x1, since that one is written to PM_OUTPUT, got '" + sizes + "'";
+    *error =
+        "pm: PM_SIZE must end with a size of at least 1x1, since that one is written to PM_OUTPUT, got '" + sizes + "'";
     return nullptr;
   }
   // Checked before anything is painted, so a picture that could never be

@@ -317,7 +317,8 @@ HPS System::get_ps(HWND hwnd) {
   // At WM_CREATE the client has no size yet: a space on an empty buffer
   // still knows its device (font resolution), which is what it is for.
   if (!w->back)
-    w->back = driver_ ? driver_->create_back_buffer(0, 0) : SurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 0, 0));
+    w->back =
+        driver_ ? driver_->create_back_buffer(0, 0) : SurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 0, 0));
   HPS h = gpi::create_ps(w->back.get(), w->height, device(*w), nullptr);
   if (h) other_ps_[h] = hwnd;
   return h;

@@ -30,13 +30,18 @@ using testing_support::TempDir;
 
 namespace {
 
-void write_file(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
 
 std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
   return names;
 }
+
+// What a program said first (a sanitizer's report may follow).
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
 
 bool have_pdftoppm() { return std::system("command -v pdftoppm >/dev/null 2>&1") == 0; }
 
@@ -97,7 +102,8 @@ TEST(PictureOutput, APngHoldsThePelsOfTheImageItWasWrittenFrom) {
     {
       pm::CairoPtr cr(cairo_create(image.get()));
       for (int x = 0; x < 37; ++x) {
-        cairo_set_source_rgba(cr.get(), x / 36.0, 1 - x / 36.0, (x % 5) / 4.0, format == CAIRO_FORMAT_ARGB32 ? x / 36.0 : 1);
+        cairo_set_source_rgba(cr.get(), x / 36.0, 1 - x / 36.0, (x % 5) / 4.0,
+                              format == CAIRO_FORMAT_ARGB32 ? x / 36.0 : 1);
         cairo_rectangle(cr.get(), x, x % 5, 1, 5);
         cairo_fill(cr.get());
       }
@@ -114,7 +120,8 @@ TEST(PictureOutput, APngHoldsThePelsOfTheImageItWasWrittenFrom) {
       const auto* got = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(back.get()) +
                                                           y * cairo_image_surface_get_stride(back.get()));
       uint32_t mask = format == CAIRO_FORMAT_RGB24 ? 0xFFFFFFu : 0xFFFFFFFFu;
-      for (int x = 0; x < 37; ++x) ASSERT_EQ(got[x] & mask, want[x] & mask) << "format " << format << " at " << x << "," << y;
+      for (int x = 0; x < 37; ++x)
+        ASSERT_EQ(got[x] & mask, want[x] & mask) << "format " << format << " at " << x << "," << y;
     }
   }
 }
@@ -126,10 +133,10 @@ TEST(PictureOutput, AnSvgDrawsTheLettersAsPathsAtTheLastSize) {
   auto r = render("tlrule", "320x200,640x480", 96, {{"PM_OUTPUT", dir.file("rule.svg")}});
   ASSERT_EQ(r.exit_code, 0) << r.error;
   const std::string svg = read_file(dir.file("rule.svg"));
-  EXPECT_NE(svg.find("width=\"640px\" height=\"480px\" viewBox=\"0 0 640 480\""), std::string::npos) << svg.substr(0, 400);
+  EXPECT_NE(svg.find("width=\"640px\" height=\"480px\" viewBox=\"0 0 640 480\""), std::string::npos)
+      << svg.substr(0, 400);
   EXPECT_NE(svg.find("<path"), std::string::npos);
-  for (const char* raster : {"<image", "glyph", "<text"})
-    EXPECT_EQ(svg.find(raster), std::string::npos) << raster;
+  for (const char* raster : {"<image", "glyph", "<text"}) EXPECT_EQ(svg.find(raster), std::string::npos) << raster;
 }
 
 TEST(PictureOutput, APdfRendersLikeThePng) {
@@ -205,7 +212,8 @@ TEST(PictureOutput, AnOutputThatCannotBeWrittenIsRefusedBeforePainting) {
   write_file(dir.file("plain"), "not a folder");
   std::filesystem::create_directory(dir.file("folder.png"));
   std::filesystem::create_directory(dir.file("locked"));
-  std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(dir.file("locked"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   struct Case {
     std::string output;
     int error;
@@ -215,7 +223,7 @@ TEST(PictureOutput, AnOutputThatCannotBeWrittenIsRefusedBeforePainting) {
     if (c.error == EACCES && geteuid() == 0) continue;  // root writes anywhere
     auto r = render("tlrule", "320x200", 96, {{"PM_OUTPUT", c.output}});
     EXPECT_EQ(r.exit_code, 1) << c.output;
-    EXPECT_EQ(r.error, "pm: cannot write \"" + c.output + "\": " + std::strerror(c.error) + "\n");
+    EXPECT_EQ(first_line(r.error), "pm: cannot write \"" + c.output + "\": " + std::strerror(c.error) + "\n");
     EXPECT_TRUE(r.calls("WinBeginPaint").empty()) << c.output << " was painted before the check";
   }
   std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
@@ -248,8 +256,8 @@ TEST(PictureOutput, AWriteThatFailsPartWayKeepsThePreviousFile) {
     TempDir dir, logs;
     const std::string output = dir.file(name), previous = "the previous picture";
     write_file(output, previous);
-    auto env = testing_support::environment({{"PM_OUTPUT", output}, {"PM_SIZE", "800x600"}, {"PM_TRACE", std::nullopt},
-                                             {"DISPLAY", std::nullopt}});
+    auto env = testing_support::environment(
+        {{"PM_OUTPUT", output}, {"PM_SIZE", "800x600"}, {"PM_TRACE", std::nullopt}, {"DISPLAY", std::nullopt}});
     std::optional<int> status;
     {
       FileSizeLimit limit(16 * 1024);  // each picture of tlslant at 800x600 is larger
@@ -258,7 +266,7 @@ TEST(PictureOutput, AWriteThatFailsPartWayKeepsThePreviousFile) {
       status = child.wait(std::chrono::minutes(2));
       ASSERT_TRUE(status) << "tlslant did not end";
       EXPECT_EQ(testing_support::exit_code(*status), 1) << name << ": " << testing_support::describe_status(*status);
-      EXPECT_EQ(child.output(), "pm: cannot write \"" + output + "\": " + std::strerror(EFBIG) + "\n");
+      EXPECT_EQ(first_line(child.output()), "pm: cannot write \"" + output + "\": " + std::strerror(EFBIG) + "\n");
     }
     EXPECT_TRUE(read_file(output) == previous) << name << ": the previous file was overwritten";
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name}) << "a temporary file was left behind";
