@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include "display/picture.h"
+#include "gpi/spaces.h"
 #include "support/surface.h"
 #include "support/temp_dir.h"
 

@@ -17,7 +17,7 @@
 
 #include "core/cairo_ptr.h"
 #include "display/picture.h"
-#include "gpi/ps.h"
+#include "gpi/spaces.h"
 #include "support/env.h"
 #include "support/process.h"
 #include "support/render.h"
