@@ -168,7 +168,7 @@ void convert_row(const unsigned char* src, int width, bool alpha, unsigned char*
 // libpng reports a failure by a long jump back into this frame, which
 // therefore owns nothing that needs a destructor. Compression level 1
 // without row filters: several times faster than zlib's default level with
-// adaptive filters, for files somewhat larger.
+// adaptive filters, and for text on a plain ground no larger.
 bool png_rows(png_structp png, png_infop info, cairo_surface_t* image, unsigned char* row) {
   if (setjmp(png_jmpbuf(png))) return false;
   const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
