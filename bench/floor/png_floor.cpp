@@ -1,24 +1,16 @@
 // The floor of a launch to PNG: create an image surface, paint it white,
-// write it, exit. The surface format and the writer are the ones pm's
-// off-screen driver uses (RGB24, cairo_surface_write_to_png); when pm's
-// writer changes, this one changes with it.
+// write it, exit. The surface format and the writer are pm's off-screen
+// driver's own (RGB24, display/picture.cpp compiled in), so the floor
+// follows the writer when it changes.
 //   bench_png_floor WIDTH HEIGHT OUT.png
 #include <cairo.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <string>
 
-namespace {
-
-struct SurfaceFree {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextFree {
-  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-
-}  // namespace
+#include "core/cairo_ptr.h"
+#include "display/picture.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -26,15 +18,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
-  std::unique_ptr<cairo_surface_t, SurfaceFree> surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+  pm::SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
   {
-    std::unique_ptr<cairo_t, ContextFree> cr(cairo_create(surface.get()));
+    pm::CairoPtr cr(cairo_create(surface.get()));
     cairo_set_source_rgb(cr.get(), 1, 1, 1);
     cairo_paint(cr.get());
   }
-  cairo_surface_flush(surface.get());
-  if (cairo_surface_write_to_png(surface.get(), argv[3]) != CAIRO_STATUS_SUCCESS) {
-    std::fprintf(stderr, "bench_png_floor: cannot write %s\n", argv[3]);
+  std::string error = pm::display::write_png(surface.get(), argv[3]);
+  if (!error.empty()) {
+    std::fprintf(stderr, "bench_png_floor: cannot write %s: %s\n", argv[3], error.c_str());
     return 1;
   }
   return 0;

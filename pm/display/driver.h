@@ -2,7 +2,7 @@
 // outside world. A driver creates top-level windows, reports what happens to
 // them (size, expose, close), shows the back buffer and knows the font
 // resolution. The x11 driver talks to an X server; the offscreen driver
-// paints to a PNG file and needs nothing.
+// paints to a PNG, SVG or PDF file and needs nothing.
 #pragma once
 
 #include <cairo.h>
@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/cairo_ptr.h"
 
 namespace pm::display {
 
@@ -43,8 +45,17 @@ class Driver {
   // needs painting, so for the offscreen driver that call means "idle".
   virtual bool next_event(Event* ev, bool wait) = 0;
 
-  // Shows rectangle r of the window's back buffer, an image surface of the
-  // window's current client size.
+  // A back buffer for a client of width by height pixels: an RGB24 image
+  // surface, unless the driver records drawing for vector output.
+  virtual SurfacePtr create_back_buffer(int width, int height) {
+    return SurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  }
+  // True when back buffers are recording surfaces whose drawing ends up as
+  // vector outlines (SVG, PDF): text must then be drawn as paths.
+  virtual bool vector_output() const { return false; }
+
+  // Shows rectangle r of the window's back buffer, a surface from
+  // create_back_buffer of the window's current client size.
   virtual void present(uint32_t id, cairo_surface_t* back, const Rect& r) = 0;
 
   // Font resolution in dots per inch.

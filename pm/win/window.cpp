@@ -77,6 +77,7 @@ gpi::Device System::device(const Window& w) const {
   d.dpi_y = driver_ ? driver_->font_dpi_y() : 96;
   d.width = w.width;
   d.height = w.height;
+  d.vector = driver_ && driver_->vector_output();
   return d;
 }
 
@@ -119,7 +120,7 @@ void System::resize(HWND hclient, Window& w, int width, int height) {
   bool sized = w.update != nullptr;
   if (sized && width == w.width && height == w.height) return;
   int old_w = w.width, old_h = w.height;
-  SurfacePtr back(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  SurfacePtr back(driver_->create_back_buffer(width, height));
   RegionPtr update(cairo_region_create());
   bool kept_picture = false;
   if ((w.class_style & CS_SIZEREDRAW) || !sized) {
@@ -321,7 +322,9 @@ HPS System::get_ps(HWND hwnd) {
   if (!w || w->frame) return NULLHANDLE;
   // At WM_CREATE the client has no size yet: a space on an empty buffer
   // still knows its device (font resolution), which is what it is for.
-  if (!w->back) w->back.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 0, 0));
+  if (!w->back)
+    w->back =
+        driver_ ? driver_->create_back_buffer(0, 0) : SurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 0, 0));
   HPS h = gpi::create_ps(w->back.get(), w->height, device(*w), nullptr);
   if (h) other_ps_[h] = hwnd;
   return h;
