@@ -46,14 +46,16 @@ bool parse_sizes(const std::string& text, std::vector<Size>* out, std::string* e
     at = comma + 1;
   }
   if (out->empty())
-    *error = "pm: PM_SIZE must be WxH or a comma-separated list such as 320x200,800x600, got '" + text + "'";
+    *error = "pm: PM_SIZE must be WxH, each side a whole number from 0 to 32767, or a comma-separated list such as "
+             "320x200,800x600, got '" +
+             text + "'";
   return !out->empty();
 }
 
 std::unique_ptr<Driver> open_from_env(std::string* error) {
   int dpi = dpi_from_env();
   if (dpi < 0) {
-    *error = std::string("pm: PM_DPI must be a positive whole number of dots per inch, got '") +
+    *error = std::string("pm: PM_DPI must be a whole number of dots per inch from 1 to 10000, got '") +
              std::getenv("PM_DPI") + "'";
     return nullptr;
   }
