@@ -11,6 +11,16 @@ void Path::curve_to(PointD c1, PointD c2, PointD end) { segs_.push_back({Segment
 void Path::close() { segs_.push_back({Segment::Op::Close, {}}); }
 void Path::append(const Path& other) { segs_.insert(segs_.end(), other.segs_.begin(), other.segs_.end()); }
 
+BoxD bounds(const Path& path) {
+  BoxD b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const Segment& s : path.segments()) {
+    int n = s.op == Segment::Op::Cubic ? 3 : s.op == Segment::Op::Close ? 0 : 1;
+    for (int i = 0; i < n; ++i)
+      b = {std::min(b.x0, s.p[i].x), std::min(b.y0, s.p[i].y), std::max(b.x1, s.p[i].x), std::max(b.y1, s.p[i].y)};
+  }
+  return b;
+}
+
 namespace {
 
 void push_distinct(std::vector<PointD>& pts, PointD p) {

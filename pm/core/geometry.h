@@ -12,6 +12,14 @@ struct PointD {
   double x = 0, y = 0;
 };
 
+// An axis-aligned box, empty when x0 > x1 or y0 > y1.
+struct BoxD {
+  double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  bool meets(const BoxD& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+  bool holds(const BoxD& o) const { return x0 <= o.x0 && o.x1 <= x1 && y0 <= o.y0 && o.y1 <= y1; }
+  BoxD grown(double d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
+};
+
 struct Segment {
   enum class Op { Move, Line, Cubic, Close };
   Op op = Op::Move;
@@ -32,6 +40,10 @@ class Path {
  private:
   std::vector<Segment> segs_;
 };
+
+// The box of every point of the path, control points included, which
+// holds its curves.
+BoxD bounds(const Path& path);
 
 // Which points a path encloses: those it winds round an odd number of
 // times, or any non-zero number of times.
