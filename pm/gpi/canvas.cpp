@@ -161,11 +161,22 @@ void Canvas::set_clip(std::vector<ClipArea> paths) {
 }
 
 void Canvas::add_line(const Path& figure, uint32_t rgb, double width) {
-  if (!lines_.empty() && (rgb != lines_rgb_ || width != lines_width_ || lines_.segments().size() >= kMaxBatchSegments))
+  if (!lines_.empty() &&
+      (rgb != lines_rgb_ || width != lines_width_ || goes_on(figure) || lines_.segments().size() >= kMaxBatchSegments))
     flush_lines();
   lines_.append(figure);
   lines_rgb_ = rgb;
   lines_width_ = width;
+}
+
+// Whether the figure starts where the held lines end: a line drawn on from
+// the last. The two share that end pel, which was drawn twice, once by
+// each stroke, and still is.
+bool Canvas::goes_on(const Path& figure) const {
+  const Segment& last = lines_.segments().back();
+  const PointD end = last.op == Segment::Op::Cubic ? last.p[2] : last.p[0];
+  const PointD start = figure.segments().front().p[0];
+  return last.op != Segment::Op::Close && start.x == end.x && start.y == end.y;
 }
 
 void Canvas::flush() {

@@ -49,7 +49,7 @@ class Canvas {
 
   // A cosmetic figure, stroked width pels wide in rgb with square ends and
   // round joins: added to the lines held back, which are painted first when
-  // their colour or width differs.
+  // their colour or width differs or the figure goes on from their end.
   void add_line(const Path& figure, uint32_t rgb, double width);
 
   // Paints the lines held back and the clip group.
@@ -66,6 +66,7 @@ class Canvas {
   uint32_t lines_rgb_ = 0;
   double lines_width_ = 1;
 
+  bool goes_on(const Path& figure) const;
   void flush_lines();
   void open_group();
   void close_group();
