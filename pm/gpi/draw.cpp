@@ -205,7 +205,11 @@ bool fill_path(PresSpace& ps, FillRule rule) {
 // stroker fails. nullopt without a path or without an area.
 static std::optional<Path> use_up_as_stroke(PresSpace& ps) {
   if (!have_path(ps)) return std::nullopt;
-  std::optional<Path> area = stroke::stroke_area(*ps.finished, stroke_style(ps));
+  // The area is needed only as far as the client, and a little beyond for
+  // the anti-aliased edge and a cosmetic outline of a modified path.
+  const Device& d = ps.device();
+  const BoxD client = BoxD{-0.5, -0.5, d.width - 0.5, d.height - 0.5}.grown(2);
+  std::optional<Path> area = stroke::stroke_area(*ps.finished, stroke_style(ps), &client);
   ps.finished.reset();
   return area;
 }
