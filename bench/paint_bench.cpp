@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include "gpi/glyphs.h"
 #include "support/surface.h"
 
 void PaintClient_tlheights(HPS hps, SHORT cxClient, SHORT cyClient);
@@ -15,9 +16,14 @@ void BM_EraseOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_EraseOnly)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
+// Repaints: the glyph masks are made in the first paint and drawn from the
+// cache after; the counters show what the cache holds.
 void BM_Tlheights(benchmark::State& state) {
   testing_support::Surface s(int(state.range(0)), int(state.range(1)));
   for (auto _ : state) s.paint(PaintClient_tlheights);
+  const pm::gpi::GlyphCache& cache = pm::gpi::GlyphCache::get();
+  state.counters["masks"] = double(cache.masks_made());
+  state.counters["cache_MB"] = double(cache.bytes()) / (1 << 20);
 }
 BENCHMARK(BM_Tlheights)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@ namespace pm::gpi {
 struct Device {
   int dpi_x = 96, dpi_y = 96;
   int width = 0, height = 0;
+  bool vector = false;  // the target keeps paths (text stays filled outlines)
 };
 
 // A space drawing on `target`, height pixels high, with its device. clip:
