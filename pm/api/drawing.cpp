@@ -34,7 +34,7 @@ BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
 
 BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
   trace::Line t("GpiSetLineWidth");
-  t.arg(trace::fixed(fxLineWidth));
+  if (t.on()) t.arg(trace::fixed(fxLineWidth));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || fxLineWidth < 0) return t.ret(FALSE);
   ps->line_width = fxLineWidth == LINEWIDTH_DEFAULT ? LINEWIDTH_NORMAL : fxLineWidth;
@@ -70,7 +70,7 @@ BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
 
 BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
   trace::Line t("GpiMove");
-  if (pptlPoint) t.arg(trace::point(*pptlPoint));
+  if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !pptlPoint) return t.ret(FALSE);
   gpi::move(*ps, *pptlPoint);
@@ -79,7 +79,7 @@ BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
 
 LONG GpiLine(HPS hps, const POINTL* pptlEndPoint) {
   trace::Line t("GpiLine");
-  if (pptlEndPoint) t.arg(trace::point(*pptlEndPoint));
+  if (t.on() && pptlEndPoint) t.arg(trace::point(*pptlEndPoint));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !pptlEndPoint) return t.ret(GPI_ERROR);
   gpi::line(*ps, *pptlEndPoint);
@@ -89,7 +89,7 @@ LONG GpiLine(HPS hps, const POINTL* pptlEndPoint) {
 LONG GpiPolySpline(HPS hps, LONG lCount, const POINTL* aptlPoints) {
   trace::Line t("GpiPolySpline");
   t.arg(lCount);
-  if (aptlPoints && lCount > 0) t.arg(trace::points(aptlPoints, lCount));
+  if (t.on() && aptlPoints && lCount > 0) t.arg(trace::points(aptlPoints, lCount));
   PresSpace* ps = lookup_ps(hps);
   // Three points to a curve: two control points and its end.
   if (!ps || !aptlPoints || lCount <= 0 || lCount % 3 != 0) return t.ret(GPI_ERROR);
@@ -100,7 +100,7 @@ LONG GpiPolySpline(HPS hps, LONG lCount, const POINTL* aptlPoints) {
 LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptlPoint, LONG lHRound, LONG lVRound) {
   trace::Line t("GpiBox");
   t.arg(lControl);
-  if (pptlPoint) t.arg(trace::point(*pptlPoint));
+  if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
   t.arg(lHRound).arg(lVRound);
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !pptlPoint || lControl < DRO_FILL || lControl > DRO_OUTLINEFILL) return t.ret(GPI_ERROR);
