@@ -1,5 +1,6 @@
 #include "gpi/ps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "core/handles.h"
 #include "core/runtime.h"
 #include "font/metrics.h"
+#include "gpi/glyphs.h"
 #include "gpi/render.h"
 
 namespace pm::gpi {
@@ -42,20 +44,22 @@ void PresSpace::use_color(long index) {
   set_source_rgb(cr(), rgb);
 }
 
-font::Face* PresSpace::face() {
+font::Face* PresSpace::face() { return shared_face().get(); }
+
+std::shared_ptr<font::Face> PresSpace::shared_face() {
   if (charset != LCID_DEFAULT) {
     auto it = fonts.find(charset);
     if (it != fonts.end()) {
       LogFont& f = it->second;
       if (!f.face) f.face = font::open_cached(f.info->file, f.info->index, f.info->symbol);
-      if (f.face) return f.face.get();
+      if (f.face) return f.face;
     }
   }
   if (!default_face_) {
     font::FaceRef d = font::Catalog::get().default_face();
     default_face_ = font::open_cached(d->file, d->index, d->symbol);
   }
-  return default_face_.get();
+  return default_face_;
 }
 
 font::Face* PresSpace::open_face(const font::FaceInfo& info) {
@@ -162,17 +166,28 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
     });
     return true;
   }
-  font::Face* f = face();
+  std::shared_ptr<font::Face> f = shared_face();
   if (!f) return false;
   font::Layout l = font::layout(*f, a, text, int(count));
   PointD origin{double(start.x), double(start.y)};
   position_.set(pen_end(start, a, l));
   if (in_path) {
-    font::append_outline(*f, a, l, origin, &building);
+    // The path may be filled, clipped to or stroked later, all within the
+    // client: glyphs farther from it than its larger side are left out.
+    const double margin = std::max(dev_.width, height_);
+    const font::Area near{-0.5 - margin, -0.5 - margin, dev_.width - 0.5 + margin, height_ - 0.5 + margin};
+    font::append_outline(*f, a, l, origin, &building, &near);
     return true;
   }
+  use_color(color);
+  if (!dev_.vector) {
+    draw_glyphs(cr(), f, a, l, origin);
+    return true;
+  }
+  // A vector target keeps text as filled outlines.
+  const font::Area client{-1.5, -1.5, dev_.width + 0.5, height_ + 0.5};
   Path p;
-  font::append_outline(*f, a, l, origin, &p);
+  font::append_outline(*f, a, l, origin, &p, &client);
   fill(p, FillRule::Winding);
   return true;
 }

@@ -92,6 +92,7 @@ class PresSpace {
 
   // The face, name and box the current character set draws with.
   font::Face* face();
+  std::shared_ptr<font::Face> shared_face();
   font::FaceRef face_ref();
   const font::FaceInfo& face_info();
   font::TextAttrs text_attrs() const;
