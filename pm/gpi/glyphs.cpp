@@ -110,6 +110,12 @@ const GlyphMask& GlyphSet::mask(font::Face& face, unsigned id, Glyph& glyph, int
   mask.width = (int(std::ceil(ink.x1)) + 1 - mask.x + 15) / 16 * 16;
   mask.height = int(std::ceil(ink.y1)) + 1 - mask.y;
   mask.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, mask.width, mask.height));
+  if (cairo_surface_status(mask.surface.get()) != CAIRO_STATUS_SUCCESS) {
+    // Too long a side for an image (a glyph stretched past 32767 pels):
+    // no mask; the glyph is filled from its outline instead.
+    mask.surface.reset();
+    return mask;
+  }
   CairoPtr c(cairo_create(mask.surface.get()));
   add_outline(c.get(), face.outline(id), m_, {shift.x - mask.x, shift.y - mask.y});
   cairo_set_fill_rule(c.get(), CAIRO_FILL_RULE_WINDING);
@@ -216,7 +222,10 @@ void draw_glyphs(cairo_t* cr, const std::shared_ptr<font::Face>& face, const fon
     double qx = std::nearbyint(d.x * kPhases), qy = std::nearbyint(d.y * kPhases);
     double ix = std::floor(qx / kPhases), iy = std::floor(qy / kPhases);
     const GlyphMask& mask = set->mask(*face, pg.id, glyph, int(qx - kPhases * ix), int(qy - kPhases * iy));
-    if (!mask.surface) continue;
+    if (!mask.surface) {
+      if (!ink.empty()) large.push_back({pg.id, d});
+      continue;
+    }
     PelBox b{int(ix) + mask.x, int(iy) + mask.y, int(ix) + mask.x + mask.width, int(iy) + mask.y + mask.height};
     all = placed.empty() ? b : unite(all, b);
     placed.push_back({&mask, b});

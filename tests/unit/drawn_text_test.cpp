@@ -175,3 +175,20 @@ TEST(DrawnText, AVectorDeviceFillsTheOutlines) {
 }
 
 }  // namespace
+
+// A glyph sheared wider than an image can be (32767 pels) but of few pels
+// in all gets no mask; it is filled from its outline instead.
+TEST(DrawnText, AGlyphWiderThanAnImageIsFilledFromItsOutline) {
+  MemoryPS ps(200, 60);
+  use_font(ps.hps(), 120);
+  SIZEF box{10 << 16, 10 << 16};
+  ASSERT_TRUE(GpiSetCharBox(ps.hps(), &box));
+  POINTL shear{10000, 1};
+  ASSERT_TRUE(GpiSetCharShear(ps.hps(), &shear));
+  POINTL at{-30000, 20};
+  GpiCharStringAt(ps.hps(), &at, 1, "l");
+  int inked = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x) inked += ps.pixel(x, y) != 0xFFFFFF;
+  EXPECT_GT(inked, 0);
+}
