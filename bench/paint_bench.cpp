@@ -22,5 +22,3 @@ void BM_Tlheights(benchmark::State& state) {
 BENCHMARK(BM_Tlheights)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -34,18 +34,18 @@ BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray) {
   if (!d || lStart < 1 || lCount < 0 || (lCount > 0 && !alArray)) return t.ret(FALSE);
   gpi::query_caps(*d, lStart, lCount, alArray);
   t.ret(TRUE);
-  t.out(trace::longs(alArray, lCount));
+  if (t.on()) t.out(trace::longs(alArray, lCount));
   return TRUE;
 }
 
 BOOL GpiConvert(HPS hps, LONG lSrc, LONG lTarg, LONG lCount, PPOINTL aptlPoints) {
   trace::Line t("GpiConvert");
-  t.arg(lSrc).arg(lTarg).arg(lCount).arg(trace::points(aptlPoints, lCount));
+  if (t.on()) t.arg(lSrc).arg(lTarg).arg(lCount).arg(trace::points(aptlPoints, lCount));
   auto valid = [](LONG s) { return s >= CVTC_WORLD && s <= CVTC_DEVICE; };
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !valid(lSrc) || !valid(lTarg) || lCount < 0 || (lCount > 0 && !aptlPoints)) return t.ret(FALSE);
   gpi::convert(*ps, lSrc, lTarg, lCount, aptlPoints);
   t.ret(TRUE);
-  t.out(trace::points(aptlPoints, lCount));
+  if (t.on()) t.out(trace::points(aptlPoints, lCount));
   return TRUE;
 }

@@ -6,6 +6,7 @@
 #include "gpi/pattern.h"
 #include "gpi/ps.h"
 #include "pm/pm.h"
+#include "trace/names.h"
 #include "trace/trace.h"
 
 using pm::gpi::lookup_ps;
@@ -16,6 +17,7 @@ namespace trace = pm::trace;
 BOOL GpiSetColor(HPS hps, LONG lColor) {
   trace::Line t("GpiSetColor");
   t.arg(lColor);
+  if (t.on()) t.note(trace::color_name(lColor));
   PresSpace* ps = lookup_ps(hps);
   uint32_t rgb;
   if (!ps || !gpi::color_rgb(lColor, &rgb)) return t.ret(FALSE);
@@ -26,6 +28,7 @@ BOOL GpiSetColor(HPS hps, LONG lColor) {
 BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
   trace::Line t("GpiSetPattern");
   t.arg(lPatternSymbol);
+  if (t.on()) t.note(trace::pattern_name(lPatternSymbol));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !gpi::pattern_known(lPatternSymbol)) return t.ret(FALSE);
   ps->pattern = lPatternSymbol;
@@ -34,7 +37,7 @@ BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
 
 BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
   trace::Line t("GpiSetLineWidth");
-  t.arg(trace::fixed(fxLineWidth));
+  if (t.on()) t.arg(trace::fixed(fxLineWidth));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || fxLineWidth < 0) return t.ret(FALSE);
   ps->line_width = fxLineWidth == LINEWIDTH_DEFAULT ? LINEWIDTH_NORMAL : fxLineWidth;
@@ -53,6 +56,7 @@ BOOL GpiSetLineWidthGeom(HPS hps, LONG lLineWidth) {
 BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
   trace::Line t("GpiSetLineEnd");
   t.arg(lLineEnd);
+  if (t.on()) t.note(trace::line_end_name(lLineEnd));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || lLineEnd < LINEEND_DEFAULT || lLineEnd > LINEEND_ROUND) return t.ret(FALSE);
   ps->line_end = lLineEnd;
@@ -62,6 +66,7 @@ BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
 BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
   trace::Line t("GpiSetLineJoin");
   t.arg(lLineJoin);
+  if (t.on()) t.note(trace::line_join_name(lLineJoin));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || lLineJoin < LINEJOIN_DEFAULT || lLineJoin > LINEJOIN_MITRE) return t.ret(FALSE);
   ps->line_join = lLineJoin;
@@ -70,7 +75,7 @@ BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
 
 BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
   trace::Line t("GpiMove");
-  if (pptlPoint) t.arg(trace::point(*pptlPoint));
+  if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !pptlPoint) return t.ret(FALSE);
   gpi::move(*ps, *pptlPoint);
@@ -79,7 +84,7 @@ BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
 
 LONG GpiLine(HPS hps, const POINTL* pptlEndPoint) {
   trace::Line t("GpiLine");
-  if (pptlEndPoint) t.arg(trace::point(*pptlEndPoint));
+  if (t.on() && pptlEndPoint) t.arg(trace::point(*pptlEndPoint));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !pptlEndPoint) return t.ret(GPI_ERROR);
   gpi::line(*ps, *pptlEndPoint);
@@ -89,7 +94,7 @@ LONG GpiLine(HPS hps, const POINTL* pptlEndPoint) {
 LONG GpiPolySpline(HPS hps, LONG lCount, const POINTL* aptlPoints) {
   trace::Line t("GpiPolySpline");
   t.arg(lCount);
-  if (aptlPoints && lCount > 0) t.arg(trace::points(aptlPoints, lCount));
+  if (t.on() && aptlPoints && lCount > 0) t.arg(trace::points(aptlPoints, lCount));
   PresSpace* ps = lookup_ps(hps);
   // Three points to a curve: two control points and its end.
   if (!ps || !aptlPoints || lCount <= 0 || lCount % 3 != 0) return t.ret(GPI_ERROR);
@@ -100,7 +105,7 @@ LONG GpiPolySpline(HPS hps, LONG lCount, const POINTL* aptlPoints) {
 LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptlPoint, LONG lHRound, LONG lVRound) {
   trace::Line t("GpiBox");
   t.arg(lControl);
-  if (pptlPoint) t.arg(trace::point(*pptlPoint));
+  if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
   t.arg(lHRound).arg(lVRound);
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !pptlPoint || lControl < DRO_FILL || lControl > DRO_OUTLINEFILL) return t.ret(GPI_ERROR);

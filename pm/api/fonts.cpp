@@ -19,7 +19,7 @@ namespace trace = pm::trace;
 LONG GpiCreateLogFont(HPS hps, const char* pName, LONG lLcid, const FATTRS* pfatAttrs) {
   trace::Line t("GpiCreateLogFont");
   t.arg(lLcid);
-  if (pfatAttrs) t.arg(trace::fattrs(*pfatAttrs));
+  if (t.on() && pfatAttrs) t.arg(trace::fattrs(*pfatAttrs));
   PresSpace* ps = lookup_ps(hps);
   (void)pName;  // logical font names are not kept
   if (!ps || !pfatAttrs || lLcid < 1 || lLcid > 254) return t.ret(GPI_ERROR);
@@ -55,7 +55,7 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) 
   size_t n = size_t(lMetricsLength) < sizeof fm ? size_t(lMetricsLength) : sizeof fm;
   std::memcpy(pfmMetrics, &fm, n);
   t.ret(TRUE);
-  t.out(trace::metrics(fm));
+  if (t.on()) t.out(trace::metrics(fm));
   return TRUE;
 }
 
@@ -63,8 +63,8 @@ LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts,
                    PFONTMETRICS afmMetrics) {
   trace::Line t("GpiQueryFonts");
   t.arg(long(flOptions));
-  t.arg(pszFacename ? trace::text(pszFacename, long(strnlen(pszFacename, FACESIZE))) : "null");
-  if (plReqFonts) t.arg("[" + std::to_string(*plReqFonts) + "]");
+  if (t.on()) t.arg(pszFacename ? trace::text(pszFacename, long(strnlen(pszFacename, FACESIZE))) : "null");
+  if (t.on() && plReqFonts) t.arg("[" + std::to_string(*plReqFonts) + "]");
   t.arg(lMetricsLength);
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !plReqFonts || *plReqFonts < 0 || lMetricsLength < 0 || (flOptions & (QF_PUBLIC | QF_PRIVATE)) == 0 ||
@@ -89,8 +89,8 @@ LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts,
   *plReqFonts = returned;
   const LONG remaining = LONG(list.total) - returned;
   t.ret(remaining);
-  t.out("[" + std::to_string(returned) + "]");
-  if (returned) t.out("[" + listed + "]");
+  if (t.on()) t.out("[" + std::to_string(returned) + "]");
+  if (t.on() && returned) t.out("[" + listed + "]");
   return remaining;
 }
 

@@ -9,7 +9,7 @@ namespace trace = pm::trace;
 
 BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
   trace::Line t("GpiSetCharBox");
-  if (psizfxBox) t.arg("(" + trace::fixed(psizfxBox->cx) + "," + trace::fixed(psizfxBox->cy) + ")");
+  if (t.on() && psizfxBox) t.arg("(" + trace::fixed(psizfxBox->cx) + "," + trace::fixed(psizfxBox->cy) + ")");
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !psizfxBox) return t.ret(FALSE);
   ps->char_box = *psizfxBox;
@@ -18,7 +18,7 @@ BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
 
 BOOL GpiSetCharShear(HPS hps, const POINTL* pptlShear) {
   trace::Line t("GpiSetCharShear");
-  if (pptlShear) t.arg(trace::point(*pptlShear));
+  if (t.on() && pptlShear) t.arg(trace::point(*pptlShear));
   PresSpace* ps = lookup_ps(hps);
   // A shear point with y = 0 would lay the glyphs flat on the baseline;
   // it is refused and the shear in force stays.
@@ -29,7 +29,7 @@ BOOL GpiSetCharShear(HPS hps, const POINTL* pptlShear) {
 
 BOOL GpiSetCharAngle(HPS hps, const GRADIENTL* pgradlAngle) {
   trace::Line t("GpiSetCharAngle");
-  if (pgradlAngle) t.arg(trace::point({pgradlAngle->x, pgradlAngle->y}));
+  if (t.on() && pgradlAngle) t.arg(trace::point({pgradlAngle->x, pgradlAngle->y}));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !pgradlAngle || (pgradlAngle->x == 0 && pgradlAngle->y == 0)) return t.ret(FALSE);
   ps->char_angle = *pgradlAngle;
@@ -38,7 +38,7 @@ BOOL GpiSetCharAngle(HPS hps, const GRADIENTL* pgradlAngle) {
 
 BOOL GpiSetCharExtra(HPS hps, FIXED Extra) {
   trace::Line t("GpiSetCharExtra");
-  t.arg(trace::fixed(Extra));
+  if (t.on()) t.arg(trace::fixed(Extra));
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.ret(FALSE);
   ps->char_extra = Extra;
@@ -47,7 +47,7 @@ BOOL GpiSetCharExtra(HPS hps, FIXED Extra) {
 
 BOOL GpiSetCharBreakExtra(HPS hps, FIXED BreakExtra) {
   trace::Line t("GpiSetCharBreakExtra");
-  t.arg(trace::fixed(BreakExtra));
+  if (t.on()) t.arg(trace::fixed(BreakExtra));
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.ret(FALSE);
   ps->char_break_extra = BreakExtra;
@@ -56,7 +56,7 @@ BOOL GpiSetCharBreakExtra(HPS hps, FIXED BreakExtra) {
 
 BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCCH pchString, LONG lCount2, PPOINTL aptlPoints) {
   trace::Line t("GpiQueryTextBox");
-  t.arg(lCount1).arg(trace::text(pchString, lCount1)).arg(lCount2);
+  if (t.on()) t.arg(lCount1).arg(trace::text(pchString, lCount1)).arg(lCount2);
   PresSpace* ps = lookup_ps(hps);
   if (!ps || lCount1 < 0 || (lCount1 > 0 && !pchString) || lCount2 < 0 || lCount2 > TXTBOX_COUNT ||
       (lCount2 > 0 && !aptlPoints))
@@ -65,15 +65,17 @@ BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCCH pchString, LONG lCount2, PPOINT
   if (!ps->text_box(pchString, lCount1, box)) return t.ret(FALSE);
   for (LONG i = 0; i < lCount2; ++i) aptlPoints[i] = box[i];
   t.ret(TRUE);
-  t.out(trace::points(aptlPoints, lCount2));
+  if (t.on()) t.out(trace::points(aptlPoints, lCount2));
   return TRUE;
 }
 
 LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCCH pchString) {
   trace::Line t("GpiCharStringAt");
-  if (pptlPoint) t.arg(trace::point(*pptlPoint));
-  t.arg(lCount).arg(trace::text(pchString, lCount));
+  if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
+  if (t.on()) t.arg(lCount).arg(trace::text(pchString, lCount));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !pptlPoint || lCount < 0 || (lCount > 0 && !pchString)) return t.ret(GPI_ERROR);
-  return t.ret(ps->char_string_at(*pptlPoint, pchString, lCount) ? GPI_OK : GPI_ERROR);
+  if (!ps->char_string_at(*pptlPoint, pchString, lCount)) return t.ret(GPI_ERROR);
+  pm::gpi::note_text(*ps, *pptlPoint, pchString, lCount);  // for PM_ANNOTATE
+  return t.ret(GPI_OK);
 }

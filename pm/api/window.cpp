@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pm/pm.h"
+#include "trace/names.h"
 #include "trace/trace.h"
 #include "win/window.h"
 
@@ -14,12 +15,22 @@ namespace {
 std::string qmsg(const QMSG& m) {
   return "QMSG{" + std::to_string(m.msg) + "," + std::to_string(m.mp1) + "," + std::to_string(m.mp2) + "}";
 }
+
+std::string quoted(PCSZ s) { return s ? trace::text(s, long(std::char_traits<char>::length(s))) : "null"; }
+
+// A message and its parameters, with the message's name in the comment.
+void message_args(trace::Line& t, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  t.arg(long(msg)).arg(long(mp1)).arg(long(mp2));
+  if (t.on()) t.note(trace::message_name(msg));
+}
 }  // namespace
 
 HAB WinInitialize(ULONG flOptions) {
   trace::Line t("WinInitialize");
   t.arg(long(flOptions));
   HAB h = System::get().initialize();
+  // The window system has its driver now: the run's header goes first.
+  if (t.on()) trace::header(System::get().describe());
   t.ret(h ? 1 : 0);
   return h;
 }
@@ -44,9 +55,12 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
 
 BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData) {
   trace::Line t("WinRegisterClass");
-  t.arg(trace::text(pszClassName, pszClassName ? long(std::char_traits<char>::length(pszClassName)) : 0))
-      .arg(long(flStyle))
-      .arg(long(cbWindowData));
+  if (t.on()) {
+    t.arg(trace::text(pszClassName, pszClassName ? long(std::char_traits<char>::length(pszClassName)) : 0))
+        .arg(long(flStyle))
+        .arg(long(cbWindowData))
+        .note(trace::class_style_name(flStyle));
+  }
   if (!pszClassName) return t.ret(FALSE);
   return t.ret(System::get().register_class(hab, pszClassName, pfnWndProc, flStyle) ? TRUE : FALSE);
 }
@@ -54,10 +68,13 @@ BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyl
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass, PCSZ pszTitle,
                         ULONG flClientStyle, HMODULE, ULONG idResources, PHWND phwndClient) {
   trace::Line t("WinCreateStdWindow");
-  t.arg(long(flStyle)).arg(long(pflCreateFlags ? *pflCreateFlags : 0));
-  t.arg(pszClientClass ? trace::text(pszClientClass, long(std::char_traits<char>::length(pszClientClass))) : "null");
-  t.arg(pszTitle ? trace::text(pszTitle, long(std::char_traits<char>::length(pszTitle))) : "null");
-  t.arg(long(flClientStyle)).arg(long(idResources));
+  if (t.on()) {
+    const ULONG flags = pflCreateFlags ? *pflCreateFlags : 0;
+    t.arg(long(flStyle)).arg(long(flags)).arg(quoted(pszClientClass)).arg(quoted(pszTitle));
+    t.arg(long(flClientStyle)).arg(long(idResources));
+    t.note(trace::window_style_name(flStyle)).note(trace::frame_flags_name(flags));
+    t.note(trace::window_style_name(flClientStyle));
+  }
   HWND client = NULLHANDLE;
   HWND frame = NULLHANDLE;
   if (hwndParent == HWND_DESKTOP && pszClientClass) frame = System::get().create_std_window(pszClientClass, &client);
@@ -79,32 +96,32 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
   if (!pqmsg) return t.ret(FALSE);
   BOOL r = System::get().get_message(hab, pqmsg) ? TRUE : FALSE;
   t.ret(r);
-  t.out(qmsg(*pqmsg));
+  if (t.on()) t.out(qmsg(*pqmsg)).note(trace::message_name(pqmsg->msg));
   return r;
 }
 
 MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
   trace::Line t("WinDispatchMsg");
   if (!pqmsg) return t.ret(MRESULT(0));
-  t.arg(qmsg(*pqmsg));
+  if (t.on()) t.arg(qmsg(*pqmsg)).note(trace::message_name(pqmsg->msg));
   return t.ret(System::get().dispatch(*pqmsg));
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   trace::Line t("WinPostMsg");
-  t.arg(long(msg)).arg(long(mp1)).arg(long(mp2));
+  message_args(t, msg, mp1, mp2);
   return t.ret(System::get().post(hwnd, msg, mp1, mp2) ? TRUE : FALSE);
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   trace::Line t("WinSendMsg");
-  t.arg(long(msg)).arg(long(mp1)).arg(long(mp2));
+  message_args(t, msg, mp1, mp2);
   return t.ret(System::get().send(hwnd, msg, mp1, mp2));
 }
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   trace::Line t("WinDefWindowProc");
-  t.arg(long(msg)).arg(long(mp1)).arg(long(mp2));
+  message_args(t, msg, mp1, mp2);
   return t.ret(System::get().default_proc(hwnd, msg, mp1, mp2));
 }
 

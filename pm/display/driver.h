@@ -2,7 +2,7 @@
 // outside world. A driver creates top-level windows, reports what happens to
 // them (size, expose, close), shows the back buffer and knows the font
 // resolution. The x11 driver talks to an X server; the offscreen driver
-// paints to a PNG file and needs nothing.
+// paints to a PNG, SVG or PDF file and needs nothing.
 #pragma once
 
 #include <cairo.h>
@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "core/cairo_ptr.h"
 
 namespace pm::display {
 
@@ -42,17 +45,40 @@ class Driver {
   // needs painting, so for the offscreen driver that call means "idle".
   virtual bool next_event(Event* ev, bool wait) = 0;
 
-  // Shows rectangle r of the window's back buffer, an image surface of the
-  // window's current client size.
+  // A back buffer for a client of width by height pixels: an RGB24 image
+  // surface, unless the driver records drawing for vector output.
+  virtual SurfacePtr create_back_buffer(int width, int height) {
+    return SurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  }
+  // True when back buffers are recording surfaces whose drawing ends up as
+  // vector outlines (SVG, PDF): text must then be drawn as paths.
+  virtual bool vector_output() const { return false; }
+
+  // Shows rectangle r of the window's back buffer, a surface from
+  // create_back_buffer of the window's current client size.
   virtual void present(uint32_t id, cairo_surface_t* back, const Rect& r) = 0;
 
   // Font resolution in dots per inch.
   virtual int font_dpi_x() const = 0;
   virtual int font_dpi_y() const = 0;
+
+  // The driver's name and the client size it gives a first window, for the
+  // trace's header: "offscreen size 800x600", "x11 :0 size 800x600".
+  virtual std::string describe() const = 0;
+};
+
+// A client size in pels.
+struct Size {
+  int w = 0, h = 0;
 };
 
 // PM_DPI when set to a positive integer, else 0.
 int dpi_from_env();
+
+// A PM_SIZE value: "WxH" or a comma-separated list of them, each side
+// 0..32767 (client sizes travel as signed 16-bit values). False with the one
+// line to show in *error when it is malformed.
+bool parse_sizes(const std::string& text, std::vector<Size>* out, std::string* error);
 
 // The driver the environment asks for: offscreen when PM_OUTPUT is set, else
 // x11 on DISPLAY. On failure returns null and puts one line saying what was
@@ -61,6 +87,8 @@ std::unique_ptr<Driver> open_from_env(std::string* error);
 
 std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::string& sizes, int dpi,
                                        std::string* error);
-std::unique_ptr<Driver> make_x11(const char* display_name, int dpi, std::string* error);
+// `first`, when not 0x0, is the first client size of every window;
+// otherwise the driver chooses one from the font resolution.
+std::unique_ptr<Driver> make_x11(const char* display_name, int dpi, std::string* error, Size first = {});
 
 }  // namespace pm::display

@@ -1,69 +1,47 @@
-// The offscreen driver: windows are image surfaces. It resizes through the
-// sizes asked for, one after each paint, then writes the last picture to a
-// PNG file and closes the window as a user would.
+// The offscreen driver: windows are their back buffers, image surfaces for
+// PNG and recording surfaces for SVG and PDF. It resizes through the sizes
+// asked for, one after each paint, then writes the last picture and closes
+// the window as a user would.
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "core/cairo_ptr.h"
 #include "core/fatal.h"
 #include "display/driver.h"
+#include "display/picture.h"
 
 namespace pm::display {
 namespace {
 
-struct Size {
-  int w, h;
-};
-
-// One side of a size: decimal digits only, at most 32767 (client sizes
-// travel as signed 16-bit values).
-bool parse_side(const std::string& digits, int* out) {
-  if (digits.empty() || digits.size() > 5) return false;
-  int v = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v > 32767) return false;
-  *out = v;
-  return true;
-}
-
-bool parse_sizes(const std::string& text, std::vector<Size>* out) {
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t comma = text.find(',', at);
-    std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-    size_t x = item.find('x');
-    int w = 0, h = 0;
-    if (x == std::string::npos || !parse_side(item.substr(0, x), &w) || !parse_side(item.substr(x + 1), &h))
-      return false;
-    out->push_back({w, h});
-    if (comma == std::string::npos) break;
-    at = comma + 1;
-  }
-  return !out->empty();
-}
-
 class Offscreen : public Driver {
  public:
-  Offscreen(std::string output, std::vector<Size> sizes, int dpi)
-      : output_(std::move(output)), sizes_(std::move(sizes)), dpi_(dpi) {}
+  Offscreen(std::string output, PictureFormat format, std::vector<Size> sizes, int dpi)
+      : output_(std::move(output)), format_(format), sizes_(std::move(sizes)), dpi_(dpi) {}
 
   uint32_t create_window(const std::string&, int* width, int* height) override {
     uint32_t id = next_id_++;
     *width = sizes_[0].w;
     *height = sizes_[0].h;
-    fronts_[id].reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, *width, *height));
+    shown_[id];
     if (!first_) first_ = id;
     return id;
   }
 
-  void destroy_window(uint32_t id) override { fronts_.erase(id); }
+  void destroy_window(uint32_t id) override { shown_.erase(id); }
+
+  // Vector output records the drawing, bounded by the client, and replays
+  // it into the SVG or PDF surface at the end.
+  SurfacePtr create_back_buffer(int width, int height) override {
+    if (!vector_output()) return Driver::create_back_buffer(width, height);
+    cairo_rectangle_t extents{0, 0, double(width), double(height)};
+    return SurfacePtr(cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents));
+  }
+  bool vector_output() const override { return format_ != PictureFormat::Png; }
 
   bool next_event(Event* ev, bool wait) override {
     if (!wait) return false;
-    if (!fronts_.count(first_)) {
+    if (!shown_.count(first_)) {
       // Waiting with no window: nothing can ever arrive, and there is no
       // picture to write.
       fatal("pm: off-screen: the program waits for messages but has no window to paint");
@@ -74,48 +52,51 @@ class Offscreen : public Driver {
       return true;
     }
     if (!closing_) {
-      write_png();
+      write_picture();
       closing_ = true;
     }
     *ev = Event{Event::Type::Close, first_, 0, 0, {}};
     return true;
   }
 
-  void present(uint32_t id, cairo_surface_t* back, const Rect& r) override {
-    auto it = fronts_.find(id);
-    if (it == fronts_.end()) return;
-    int w = cairo_image_surface_get_width(back), h = cairo_image_surface_get_height(back);
-    SurfacePtr& front = it->second;
-    if (cairo_image_surface_get_width(front.get()) != w || cairo_image_surface_get_height(front.get()) != h)
-      front.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
-    CairoPtr cr(cairo_create(front.get()));
-    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr.get(), back, 0, 0);
-    cairo_rectangle(cr.get(), r.x, r.y, r.w, r.h);
-    cairo_fill(cr.get());
+  // What is shown is the back buffer itself: it is kept, not copied, and
+  // written when the program goes idle after its last paint.
+  void present(uint32_t id, cairo_surface_t* back, const Rect&) override {
+    auto it = shown_.find(id);
+    if (it != shown_.end() && it->second.get() != back) it->second.reset(cairo_surface_reference(back));
   }
 
   int font_dpi_x() const override { return dpi_; }
   int font_dpi_y() const override { return dpi_; }
 
+  std::string describe() const override {
+    return "offscreen size " + std::to_string(sizes_[0].w) + "x" + std::to_string(sizes_[0].h);
+  }
+
  private:
-  void write_png() {
-    auto it = fronts_.find(first_);
-    cairo_status_t st = CAIRO_STATUS_NULL_POINTER;
-    if (it != fronts_.end()) {
-      cairo_surface_flush(it->second.get());
-      st = cairo_surface_write_to_png(it->second.get(), output_.c_str());
+  void write_picture() {
+    const Size size = sizes_[step_];
+    cairo_surface_t* shown = shown_[first_].get();
+    // A window never shown gives what a fresh back buffer holds.
+    SurfacePtr blank;
+    if (!shown) {
+      blank = create_back_buffer(size.w, size.h);
+      shown = blank.get();
     }
-    if (st != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(shown);
+    std::string error = format_ == PictureFormat::Png ? write_png(shown, output_)
+                                                      : write_vector(shown, size.w, size.h, dpi_, format_, output_);
+    if (!error.empty()) {
       // The picture is the program's only output here: losing it is a failure.
-      fatal("pm: cannot write PNG '" + output_ + "': " + cairo_status_to_string(st));
+      fatal("pm: cannot write \"" + output_ + "\": " + error);
     }
   }
 
   std::string output_;
+  PictureFormat format_;
   std::vector<Size> sizes_;
   int dpi_;
-  std::map<uint32_t, SurfacePtr> fronts_;
+  std::map<uint32_t, SurfacePtr> shown_;  // each window's last presented back buffer
   uint32_t next_id_ = 1;
   uint32_t first_ = 0;
   size_t step_ = 0;
@@ -126,21 +107,27 @@ class Offscreen : public Driver {
 
 std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::string& sizes, int dpi,
                                        std::string* error) {
-  if (output.size() < 5 || output.compare(output.size() - 4, 4, ".png") != 0) {
-    *error = "pm: PM_OUTPUT must name a file ending in .png, got '" + output + "'";
+  std::optional<PictureFormat> format = picture_format(output);
+  if (!format) {
+    *error = "pm: PM_OUTPUT must name a file ending in .png, .svg or .pdf, got '" + output + "'";
     return nullptr;
   }
   std::vector<Size> list;
-  if (!parse_sizes(sizes, &list)) {
-    *error = "pm: PM_SIZE must be WxH or a comma-separated list such as 320x200,800x600, got '" + sizes + "'";
-    return nullptr;
-  }
+  if (!parse_sizes(sizes, &list, error)) return nullptr;
   // The last size is the one written, and a PNG holds at least one pixel.
   if (list.back().w == 0 || list.back().h == 0) {
-    *error = "pm: PM_SIZE must end with a size of at least 1x1, since that one is written to PNG, got '" + sizes + "'";
+    *error =
+        "pm: PM_SIZE must end with a size of at least 1x1, since that one is written to PM_OUTPUT, got '" + sizes + "'";
     return nullptr;
   }
-  return std::make_unique<Offscreen>(output, std::move(list), dpi);
+  // Checked before anything is painted, so a picture that could never be
+  // written costs no painting.
+  std::string why = cannot_write(output);
+  if (!why.empty()) {
+    *error = "pm: cannot write \"" + output + "\": " + why;
+    return nullptr;
+  }
+  return std::make_unique<Offscreen>(output, *format, std::move(list), dpi);
 }
 
 }  // namespace pm::display

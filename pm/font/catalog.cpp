@@ -8,7 +8,13 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
+
+// After fontconfig.h and FreeType's own header, which it needs first.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <fontconfig/fcfreetype.h>
 
 #include "core/owner.h"
 #include "core/runtime.h"
@@ -78,6 +84,18 @@ FaceInfo info_from(FcPattern* p) {
   return f;
 }
 
+// A face's names read from its file as fontconfig would scan it, for a file
+// rewritten in place; unchanged when FreeType cannot open it (it is then
+// left out of the list when it is read).
+void requery(FaceInfo* f) {
+  with_face(f->file, f->index, [&](FT_FaceRec_* face) {
+    PatternPtr p(FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(f->file.c_str()),
+                                     static_cast<unsigned>(f->index), nullptr));
+    if (!p || get_string(p.get(), FC_FAMILY).empty()) return;
+    *f = info_from(p.get());
+  });
+}
+
 std::string file_key(const std::string& file, int index) { return file + "\n" + std::to_string(index); }
 
 bool style_word(const std::string& w) {
@@ -105,24 +123,6 @@ bool same_style(const std::string& want, const std::string& got) {
 }
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-// Case-insensitive order of names, then byte order, so that "DejaVu" and
-// "dejavu" sit together and the order is still total.
-bool name_before(const std::string& a, const std::string& b) {
-  std::string la = lower(a), lb = lower(b);
-  return la != lb ? la < lb : a < b;
-}
-
-// A name from a FATTRS or query, at most FACESIZE bytes, against a
-// catalog name, ignoring case.
-bool same_name(const std::string& a, const char* b) {
-  size_t n = strnlen(b, FACESIZE);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 bool file_present(const std::string& file) {
   struct stat st;
@@ -152,7 +152,8 @@ Catalog::Refresh Catalog::refresh() {
     build();
     return Refresh::Unchanged;
   }
-  if (FcConfigUptoDate(nullptr) && !dirs_changed()) return Refresh::Unchanged;
+  bool changed = watch_.active() ? watch_.changed() : !FcConfigUptoDate(nullptr) || dirs_changed();
+  if (!changed) return Refresh::Unchanged;
   if (!FcInitReinitialize()) return Refresh::Failed;
   rebuild();
   return Refresh::Changed;
@@ -172,12 +173,18 @@ void Catalog::rebuild() {
 }
 
 uint64_t Catalog::generation() {
-  faces();
+  if (!built_) build();
   return generation_;
 }
 
 const std::vector<FaceRef>& Catalog::faces() {
   if (!built_) build();
+  if (!listed_) {
+    rank(entries_.size());
+    faces_.clear();
+    for (size_t pos : by_registry_) faces_.push_back(entries_[pos].info);
+    listed_ = true;
+  }
   return faces_;
 }
 
@@ -195,90 +202,152 @@ bool Catalog::dirs_changed() const {
 void Catalog::build() {
   built_ = true;
   ++generation_;
-  faces_.clear();
+  // Files rewritten since the last build: fontconfig's cache, which it
+  // checks by the directory's time alone, may still describe what was there.
+  std::unordered_set<std::string> rewritten = watch_.touched_files();
+  entries_.clear();
   by_name_.clear();
   by_file_.clear();
+  ranked_ = 0;
+  by_registry_.clear();
+  listed_ = false;
+  faces_.clear();
   match_cache_.clear();
   default_.reset();
+  if (records_.path() != FaceRecords::default_path()) records_ = FaceRecords();
 
-  PatternPtr all(FcPatternCreate());
-  ObjectSetPtr os(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_OUTLINE, FC_SYMBOL, FC_CHARSET,
-                                   static_cast<char*>(nullptr)));
-  FontSetPtr set(FcFontList(nullptr, all.get(), os.get()));
+  // fontconfig's own font sets, read in place: the patterns need no copy.
   std::vector<FaceInfo> listed;
-  if (set) {
-    listed.reserve(size_t(set->nfont));
-    for (int i = 0; i < set->nfont; ++i) {
+  FcConfig* config = FcConfigGetCurrent();
+  for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+    FcFontSet* set = config ? FcConfigGetFonts(config, which) : nullptr;
+    for (int i = 0; set && i < set->nfont; ++i) {
       FaceInfo f = info_from(set->fonts[i]);
       if (!f.file.empty() && !f.family.empty()) listed.push_back(std::move(f));
     }
   }
+  for (FaceInfo& f : listed)
+    if (rewritten.count(f.file)) requery(&f);
 
-  // Metrics: kept from an earlier build while the file is unchanged, read
-  // afresh otherwise. A face FreeType cannot open is left out.
-  std::unordered_map<std::string, Probe> probed;
-  std::vector<std::pair<std::string, int>> to_read;
-  std::vector<std::string> to_read_keys;
-  for (const FaceInfo& f : listed) {
-    std::string key = file_key(f.file, f.index);
-    if (probed.count(key)) continue;
-    struct stat st;
-    Probe p;
-    if (::stat(f.file.c_str(), &st) != 0) {
-      probed.emplace(key, p);
-      continue;
-    }
-    p.size = st.st_size;
-    p.mtime = st.st_mtim;
-    auto old = probed_.find(key);
-    if (old != probed_.end() && old->second.size == p.size && same_time(old->second.mtime, p.mtime)) {
-      probed.emplace(key, old->second);
-      continue;
-    }
-    probed.emplace(key, p);
-    to_read.emplace_back(f.file, f.index);
-    to_read_keys.push_back(key);
+  std::vector<std::string> keys(listed.size());
+  std::vector<size_t> order(listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    keys[i] = lower(listed[i].name);
+    order[i] = i;
   }
-  std::vector<std::optional<FaceMetrics>> read = probe_all(to_read);
-  for (size_t i = 0; i < read.size(); ++i) probed[to_read_keys[i]].metrics = read[i];
-  probed_ = std::move(probed);
-
-  std::vector<FaceInfo> kept;
-  kept.reserve(listed.size());
-  for (FaceInfo& f : listed) {
-    const Probe& p = probed_[file_key(f.file, f.index)];
-    if (!p.metrics) continue;
-    f.metrics = *p.metrics;
-    kept.push_back(std::move(f));
-  }
-  std::sort(kept.begin(), kept.end(), [](const FaceInfo& a, const FaceInfo& b) {
-    if (a.name != b.name) return name_before(a.name, b.name);
-    if (a.file != b.file) return a.file < b.file;
-    return a.index < b.index;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const FaceInfo &fa = listed[a], &fb = listed[b];
+    if (keys[a] != keys[b]) return keys[a] < keys[b];
+    if (fa.name != fb.name) return fa.name < fb.name;
+    if (fa.file != fb.file) return fa.file < fb.file;
+    return fa.index < fb.index;
   });
-  faces_.reserve(kept.size());
-  for (size_t i = 0; i < kept.size(); ++i) {
-    kept[i].registry = i < 0xFFFF ? uint16_t(i + 1) : 0;
-    by_name_.emplace(lower(kept[i].name), i);
-    by_file_.emplace(file_key(kept[i].file, kept[i].index), i);
-    faces_.push_back(std::make_shared<const FaceInfo>(std::move(kept[i])));
+  entries_.reserve(listed.size());
+  for (size_t i : order) {
+    FaceInfo& f = listed[i];
+    // A face fontconfig lists twice is one face.
+    if (!by_file_.emplace(file_key(f.file, f.index), entries_.size()).second) continue;
+    f.order = entries_.size();
+    by_name_[keys[i]].push_back(f.order);
+    entries_.push_back({std::make_shared<FaceInfo>(std::move(f))});
   }
+  watch_dirs();
+}
 
+// The font directories fontconfig lists, its subdirectories among them:
+// watched through inotify, or, where that cannot be set up, their times
+// kept for the next look.
+void Catalog::watch_dirs() {
+  std::vector<std::string> dirs;
+  if (StrListPtr list{FcConfigGetFontDirs(nullptr)})
+    while (FcChar8* d = FcStrListNext(list.get())) dirs.emplace_back(reinterpret_cast<const char*>(d));
   dir_times_.clear();
-  if (StrListPtr dirs{FcConfigGetFontDirs(nullptr)}) {
-    while (FcChar8* d = FcStrListNext(dirs.get())) {
-      struct stat st;
-      std::string dir = reinterpret_cast<const char*>(d);
-      dir_times_.emplace_back(dir, ::stat(dir.c_str(), &st) == 0 ? st.st_mtim : timespec{});
-    }
+  if (watch_.watch(dirs)) return;
+  for (const std::string& dir : dirs) {
+    struct stat st;
+    dir_times_.emplace_back(dir, ::stat(dir.c_str(), &st) == 0 ? st.st_mtim : timespec{});
   }
+}
+
+bool Catalog::gone(const std::string& file) {
+  if (watch_.active()) return watch_.touched(file) && !file_present(file);
+  return !file_present(file);
+}
+
+void Catalog::read(size_t begin, size_t end) {
+  std::vector<size_t> todo;
+  std::vector<std::pair<std::string, int>> files;
+  std::vector<Stamp> stamps;
+  std::unordered_map<std::string, Stamp> seen;  // one stat per file
+  for (size_t i = begin; i < end; ++i) {
+    Entry& e = entries_[i];
+    if (e.state != Entry::State::Unread) continue;
+    auto st = seen.find(e.info->file);
+    if (st == seen.end()) st = seen.emplace(e.info->file, stamp_of(e.info->file)).first;
+    if (st->second.size < 0) {
+      e.state = Entry::State::Unopenable;
+      continue;
+    }
+    if (const FaceRecord* r = records_.find(e.info->file, e.info->index, st->second)) {
+      e.state = r->metrics ? Entry::State::Open : Entry::State::Unopenable;
+      if (r->metrics) e.info->metrics = *r->metrics;
+      continue;
+    }
+    todo.push_back(i);
+    files.emplace_back(e.info->file, e.info->index);
+    stamps.push_back(st->second);
+  }
+  if (todo.empty()) return;
+  std::vector<std::optional<FaceMetrics>> got = probe_all(files);
+  for (size_t k = 0; k < todo.size(); ++k) {
+    Entry& e = entries_[todo[k]];
+    e.state = got[k] ? Entry::State::Open : Entry::State::Unopenable;
+    if (got[k]) e.info->metrics = *got[k];
+    records_.put(e.info->file, e.info->index, {stamps[k], got[k]});
+  }
+  records_.save();  // a cache that cannot be written is only slower
+}
+
+FaceRef Catalog::read_one(size_t i) {
+  read(i, i + 1);
+  return entries_[i].state == Entry::State::Open ? entries_[i].info : nullptr;
+}
+
+void Catalog::rank(size_t end) {
+  end = std::min(end, entries_.size());
+  if (end <= ranked_) return;
+  read(ranked_, end);
+  for (; ranked_ < end; ++ranked_) {
+    Entry& e = entries_[ranked_];
+    if (e.state != Entry::State::Open) continue;
+    by_registry_.push_back(ranked_);
+    e.info->registry = by_registry_.size() <= 0xFFFF ? uint16_t(by_registry_.size()) : 0;
+  }
+}
+
+uint16_t Catalog::registry(const FaceInfo& face) {
+  // Only a face of the current catalog; one from before a rebuild keeps
+  // the number it was given.
+  if (built_ && face.order < entries_.size() && entries_[face.order].info.get() == &face) rank(face.order + 1);
+  return face.registry;
+}
+
+FaceRef Catalog::by_registry(uint16_t registry) {
+  // At least `registry` faces lie before it; more where some cannot be
+  // opened.
+  while (by_registry_.size() < registry && ranked_ < entries_.size())
+    rank(ranked_ + std::max<size_t>(registry - by_registry_.size(), 64));
+  return registry <= by_registry_.size() ? entries_[by_registry_[registry - 1]].info : nullptr;
 }
 
 std::vector<FaceRef> Catalog::query(const char* name) {
   refresh();
+  if (!name) return faces();
   std::vector<FaceRef> out;
-  for (const FaceRef& f : faces())
-    if (!name || same_name(f->name, name)) out.push_back(f);
+  auto it = by_name_.find(lower(std::string(name, strnlen(name, FACESIZE))));
+  if (it == by_name_.end()) return out;
+  for (size_t pos : it->second)
+    if (FaceRef f = read_one(pos)) out.push_back(f);
   return out;
 }
 
@@ -290,19 +359,19 @@ Catalog::Refresh Catalog::changed_since(uint64_t* seen) {
   return Refresh::Changed;
 }
 
-FaceRef Catalog::lookup_file(const std::string& file, int index) const {
+size_t Catalog::lookup_file(const std::string& file, int index) const {
   auto it = by_file_.find(file_key(file, index));
-  return it == by_file_.end() ? nullptr : faces_[it->second];
+  return it == by_file_.end() ? SIZE_MAX : it->second;
 }
 
 Catalog::Match Catalog::match(const std::string& name, uint16_t code_page, uint16_t registry) {
-  faces();
+  if (!built_) build();
   bool symbol_ok = code_page == kCodePageSymbol;
   auto usable = [&](const FaceInfo& f) { return f.outline && (!f.symbol || symbol_ok); };
   // A registry number names one catalog entry exactly.
-  if (registry > 0 && registry <= faces_.size()) {
-    const FaceRef& f = faces_[registry - 1];
-    if (lower(f->name) == lower(name) && usable(*f) && file_present(f->file)) return {true, f};
+  if (registry > 0) {
+    FaceRef f = by_registry(registry);
+    if (f && lower(f->name) == lower(name) && usable(*f) && !gone(f->file)) return {true, f};
   }
   std::string key = lower(name) + "\n" + std::to_string(code_page);
   auto hit = match_cache_.find(key);
@@ -310,16 +379,22 @@ Catalog::Match Catalog::match(const std::string& name, uint16_t code_page, uint1
   if (hit != match_cache_.end()) {
     m = hit->second;
   } else {
-    auto range = by_name_.equal_range(lower(name));
-    size_t best = faces_.size();
-    for (auto it = range.first; it != range.second; ++it)
-      if (usable(*faces_[it->second])) best = std::min(best, it->second);
-    m = best < faces_.size() ? Match{true, faces_[best]} : match_fontconfig(name, code_page);
+    m = {false, nullptr};
+    auto named = by_name_.find(lower(name));
+    if (named != by_name_.end())
+      for (size_t pos : named->second) {
+        if (!usable(*entries_[pos].info)) continue;
+        if (FaceRef f = read_one(pos)) {
+          m = {true, f};
+          break;
+        }
+      }
+    if (!m.found) m = match_fontconfig(name, code_page);
     match_cache_.emplace(key, m);
   }
   // The catalog is brought up to date only when asked; a file removed
   // since is realised like any face that is not installed.
-  if (m.found && !file_present(m.face->file)) return {false, default_face()};
+  if (m.found && gone(m.face->file)) return {false, default_face()};
   return m;
 }
 
@@ -364,15 +439,17 @@ Catalog::Match Catalog::match_fontconfig(const std::string& name, uint16_t code_
     std::string file = get_string(got.get(), FC_FILE);
     int index = 0;
     FcPatternGetInteger(got.get(), FC_INDEX, 0, &index);
-    FaceRef f = lookup_file(file, index);
-    if (!f || !f->outline || (f->symbol && code_page != kCodePageSymbol)) continue;
-    return {true, f};
+    size_t pos = lookup_file(file, index);
+    if (pos == SIZE_MAX) continue;
+    const FaceInfo& listed = *entries_[pos].info;
+    if (!listed.outline || (listed.symbol && code_page != kCodePageSymbol)) continue;
+    if (FaceRef f = read_one(pos)) return {true, f};
   }
   return {false, default_face()};
 }
 
 FaceRef Catalog::default_face() {
-  faces();
+  if (!built_) build();
   if (default_) return default_;
   PatternPtr pat(FcPatternCreate());
   FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
@@ -383,8 +460,9 @@ FaceRef Catalog::default_face() {
   PatternPtr got(FcFontMatch(nullptr, pat.get(), &res));
   if (got) {
     FaceInfo f = info_from(got.get());
-    default_ = lookup_file(f.file, f.index);
-    if (!default_ && !f.file.empty()) {
+    size_t pos = lookup_file(f.file, f.index);
+    if (pos != SIZE_MAX) default_ = read_one(pos);
+    if (!default_ && pos == SIZE_MAX && !f.file.empty()) {
       // Not listed (a face outside the catalog's directories): read it here.
       if (auto m = probe(f.file, f.index)) {
         f.metrics = *m;

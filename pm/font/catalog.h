@@ -3,10 +3,14 @@
 // an installed face (directly, or through the metric-compatible substitutes
 // that fontconfig binds to a name).
 //
-// Each face's metrics are read once, when the face is first listed (in
-// parallel, without keeping the face open), and kept with its entry for as
-// long as its file is unchanged, so that realising and measuring a font
-// never opens a file; only drawing does, through the face cache.
+// The catalog's order comes from fontconfig's patterns alone; a face is
+// read (its metrics, or that FreeType cannot open it) only when it is
+// needed: when its name is matched, when it is listed, or when a registry
+// number needs to know which faces before it can be opened. What was read
+// is kept in the face records (font/records.h), across rebuilds and, in
+// their cache file, across processes, so realising and measuring a font
+// opens no file once its record is known; only drawing does, through the
+// face cache.
 #pragma once
 
 #include <sys/types.h>
@@ -20,6 +24,8 @@
 #include <vector>
 
 #include "font/face.h"
+#include "font/records.h"
+#include "font/watch.h"
 
 namespace pm::font {
 
@@ -30,9 +36,10 @@ struct FaceInfo {
   std::string style;
   std::string name;  // "Family Style", style left out when regular; at most 31 characters
   bool outline = true;
-  bool symbol = false;    // cannot write text in the default code page: drawn through code page 65400
-  FaceMetrics metrics;    // read when the face was listed
-  uint16_t registry = 0;  // position in the catalog plus one; 0 past 65535 faces
+  bool symbol = false;      // cannot write text in the default code page: drawn through code page 65400
+  FaceMetrics metrics;      // read when the face was first needed
+  uint16_t registry = 0;    // position in the catalog plus one; 0 past 65535 faces (see Catalog::registry)
+  size_t order = SIZE_MAX;  // position in fontconfig's ordered list; SIZE_MAX outside the catalog
 };
 using FaceRef = std::shared_ptr<const FaceInfo>;
 
@@ -49,25 +56,31 @@ class Catalog {
   Catalog();
 
   enum class Refresh { Unchanged, Changed, Failed };
-  // Brings the catalog up to date: when fonts were installed or removed
-  // (fontconfig's up-to-date check, and the font directories' modification
-  // times to the nanosecond, since fontconfig compares whole seconds),
-  // fontconfig is initialised again and the catalog rebuilt. Failed when
-  // the configuration cannot be loaded again; the catalog then stays.
+  // Brings the catalog up to date: when a font directory changed (inotify
+  // events on the directories fontconfig lists, in-place rewrites
+  // included; without inotify, fontconfig's up-to-date check and the
+  // directories' modification times to the nanosecond), fontconfig is
+  // initialised again and the catalog rebuilt. Failed when the
+  // configuration cannot be loaded again; the catalog then stays.
   Refresh refresh();
   // Loads the configuration again (FONTCONFIG_FILE included) and rebuilds,
   // whatever the up-to-date check says.
   bool reload();
-  // Forgets what was read of every face, as a new process starts; the
-  // next build reads them all again (benchmarks of a first paint).
-  void forget_metrics() { probed_.clear(); }
+  // Forgets what was read of every face, as a new process starts: the
+  // next build knows only the records' cache file (benchmarks of a first
+  // paint, tests of the cache).
+  void forget_metrics() { records_ = FaceRecords(); }
   // Counts builds, the first one included; anything cached from the
   // catalog keys on it.
   uint64_t generation();
 
   // Every face FreeType can open, ordered by name (ignoring case), then
-  // file, then index.
+  // file, then index: every face is read (or its record found).
   const std::vector<FaceRef>& faces();
+  // A catalog face's registry number, found when first asked: the faces
+  // before it in fontconfig's order are read (or their records found) to
+  // count those FreeType can open. A face outside the catalog has none.
+  uint16_t registry(const FaceInfo& face);
   // The faces named `name` (ignoring case, all when null), the catalog
   // brought up to date first.
   std::vector<FaceRef> query(const char* name);
@@ -80,37 +93,49 @@ class Catalog {
     bool found = false;  // false: the face is the default outline face
     FaceRef face;        // never null
   };
-  // Realises a requested face name for a code page. registry, when
-  // non-zero, is a position in faces() plus one that picks among faces of
-  // the same name. A face whose file has gone since it was listed is not
-  // found.
+  // Realises a requested face name for a code page, reading only the face
+  // it finds. registry, when non-zero, is a position in faces() plus one
+  // that picks among faces of the same name. A face whose file has gone
+  // since it was listed is not found.
   Match match(const std::string& name, uint16_t code_page, uint16_t registry);
   FaceRef default_face();
 
  private:
-  void build();
-  void rebuild();
-  bool dirs_changed() const;
-  Match match_fontconfig(const std::string& name, uint16_t code_page);
-  FaceRef lookup_file(const std::string& file, int index) const;
-
-  // What was read of one face file, kept across rebuilds while the file's
-  // size and modification time stay the same.
-  struct Probe {
-    off_t size = 0;
-    timespec mtime{};
-    std::optional<FaceMetrics> metrics;  // none: FreeType cannot open it
+  // One face fontconfig lists, from its pattern alone until it is read.
+  struct Entry {
+    std::shared_ptr<FaceInfo> info;
+    enum class State : uint8_t { Unread, Open, Unopenable } state = State::Unread;
   };
 
+  void build();
+  void rebuild();
+  void watch_dirs();
+  bool dirs_changed() const;
+  bool gone(const std::string& file);
+  // Reads the unread faces among entries_[begin, end): their records, else
+  // FreeType, over several threads when there are many.
+  void read(size_t begin, size_t end);
+  FaceRef read_one(size_t i);
+  // Numbers the faces of entries_[0, end).
+  void rank(size_t end);
+  FaceRef by_registry(uint16_t registry);
+  Match match_fontconfig(const std::string& name, uint16_t code_page);
+  size_t lookup_file(const std::string& file, int index) const;
+
   FaceCache& open_faces_;  // dropped on a rebuild, as files may have changed
+  FaceRecords records_;
+  FontWatch watch_;
   bool built_ = false;
   uint64_t generation_ = 0;
+  std::vector<Entry> entries_;                                    // fontconfig's faces in list order
+  std::unordered_map<std::string, std::vector<size_t>> by_name_;  // lower-case name -> positions, ascending
+  std::unordered_map<std::string, size_t> by_file_;               // "file\nindex" -> position
+  size_t ranked_ = 0;                                             // entries_[0, ranked_) are numbered
+  std::vector<size_t> by_registry_;                               // registry number - 1 -> position
+  bool listed_ = false;                                           // faces_ holds every face FreeType can open
   std::vector<FaceRef> faces_;
-  std::unordered_multimap<std::string, size_t> by_name_;  // lower-case name -> position
-  std::unordered_map<std::string, size_t> by_file_;       // "file\nindex" -> position
   std::unordered_map<std::string, Match> match_cache_;
-  std::unordered_map<std::string, Probe> probed_;          // "file\nindex" -> what was read
-  std::vector<std::pair<std::string, timespec>> dir_times_;  // font directories at the last build
+  std::vector<std::pair<std::string, timespec>> dir_times_;  // without inotify: the directories at the last build
   FaceRef default_;
 };
 

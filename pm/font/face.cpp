@@ -4,11 +4,17 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
+#include <fcntl.h>
 #include <hb-ft.h>
 #include <hb.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -27,6 +33,8 @@ class Library {
   }
   FT_Library get() const { return lib_.get(); }
 
+  std::atomic<uint64_t> reads{0};  // faces read, the workers' included (the process's library only)
+
  private:
   Owned<FT_LibraryRec_, FT_Done_FreeType> lib_;
 };
@@ -34,14 +42,56 @@ class Library {
 using FtFacePtr = Owned<FT_FaceRec_, FT_Done_Face>;
 
 struct Face::Libraries {
-  // Declared first so that it goes last: HarfBuzz's font holds a reference
-  // to the FreeType face.
+  // In order of need, so that each goes after what rests on it: FreeType
+  // reads the bytes, HarfBuzz's font holds a reference to the FreeType face.
+  std::vector<FT_Byte> bytes;
   FtFacePtr ft;
   Owned<hb_font_t, hb_font_destroy> hb;
   Owned<hb_buffer_t, hb_buffer_destroy> buf;
+  std::array<hb_codepoint_t, 256> byte_glyphs{};  // a symbol face's glyph for each byte
 };
 
 namespace {
+
+class Fd {
+ public:
+  explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The whole file as it is now; a file cut short while it is read gives what
+// was there.
+bool read_file(const std::string& path, std::vector<FT_Byte>* out) {
+  Fd fd(path);
+  struct stat st;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
+  out->resize(size_t(std::max<off_t>(st.st_size, 0)));
+  size_t got = 0;
+  while (got < out->size()) {
+    ssize_t n = ::pread(fd.get(), out->data() + got, out->size() - got, off_t(got));
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  out->resize(got);
+  return true;
+}
+
+// A FreeType stream that reads the file with pread into FreeType's own
+// buffers: a file cut short under it gives a read error, not a fault.
+unsigned long stream_read(FT_Stream s, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  if (count == 0) return offset <= s->size ? 0 : 1;  // a seek: 0 when it succeeds
+  ssize_t n = ::pread(int(s->descriptor.value), buffer, count, off_t(offset));
+  return n < 0 ? 0 : static_cast<unsigned long>(n);
+}
 
 // Collects a FreeType outline as lines and cubics in font units.
 struct Collector {
@@ -144,31 +194,115 @@ FaceMetrics read_strike_metrics(FT_Face f) {
   return m;
 }
 
-std::optional<FaceMetrics> probe_with(FT_Library lib, const std::string& file, int index) {
+// Opens file/index over a pread stream and hands the face to `use`; false
+// when FreeType cannot open it.
+template <typename Use>
+bool with_stream_face(FT_Library lib, std::atomic<uint64_t>& reads, const std::string& file, int index, Use use) {
+  Fd fd(file);
+  struct stat st;
+  if (!lib || fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
+  FT_StreamRec stream{};
+  stream.size = static_cast<unsigned long>(st.st_size);
+  stream.descriptor.value = fd.get();
+  stream.read = stream_read;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &stream;
   FT_Face f = nullptr;
-  if (!lib || FT_New_Face(lib, file.c_str(), index, &f) != 0 || !f) return std::nullopt;
-  FtFacePtr owned(f);
-  return FT_IS_SCALABLE(f) ? read_metrics(f) : read_strike_metrics(f);
+  ++reads;
+  if (FT_Open_Face(lib, &args, index, &f) != 0 || !f) return false;
+  FtFacePtr owned(f);  // goes before the stream and the descriptor
+  use(f);
+  return true;
+}
+
+std::optional<FaceMetrics> probe_with(FT_Library lib, std::atomic<uint64_t>& reads, const std::string& file,
+                                      int index) {
+  std::optional<FaceMetrics> m;
+  with_stream_face(lib, reads, file, index,
+                   [&](FT_Face f) { m = FT_IS_SCALABLE(f) ? read_metrics(f) : read_strike_metrics(f); });
+  return m;
+}
+
+// The CPUs this process may run on, which may be fewer than the machine's.
+size_t usable_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return size_t(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The byte's glyph in the first of the face's charmaps that maps it, symbol
+// encodings first: a symbol face's custom charmap may leave characters
+// unmapped that its Unicode charmap has.
+void map_bytes(FT_Face f, std::array<hb_codepoint_t, 256>* out) {
+  std::vector<FT_CharMap> order;
+  for (FT_Encoding e : {FT_ENCODING_MS_SYMBOL, FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD})
+    for (int i = 0; i < f->num_charmaps; ++i)
+      if (f->charmaps[i]->encoding == e) order.push_back(f->charmaps[i]);
+  for (int i = 0; i < f->num_charmaps; ++i)
+    if (std::find(order.begin(), order.end(), f->charmaps[i]) == order.end()) order.push_back(f->charmaps[i]);
+  FT_CharMap selected = f->charmap;
+  for (unsigned c = 0; c < 256; ++c) {
+    for (FT_CharMap cm : order) {
+      FT_Set_Charmap(f, cm);
+      FT_UInt g = FT_Get_Char_Index(f, c);
+      // Symbol fonts of the MS encoding may place their characters at
+      // U+F000 and above.
+      if (!g && cm->encoding == FT_ENCODING_MS_SYMBOL) g = FT_Get_Char_Index(f, 0xF000 + c);
+      if (g) {
+        (*out)[c] = g;
+        break;
+      }
+    }
+  }
+  FT_Set_Charmap(f, selected);
+}
+
+hb_bool_t byte_glyph(hb_font_t*, void* font_data, hb_codepoint_t unicode, hb_codepoint_t* glyph, void*) {
+  const auto& table = *static_cast<const std::array<hb_codepoint_t, 256>*>(font_data);
+  *glyph = unicode < table.size() ? table[unicode] : 0;
+  return *glyph != 0;
+}
+
+// Functions for a symbol face's HarfBuzz font: its own character map, the
+// rest from the FreeType font it is made over.
+hb_font_funcs_t* byte_glyph_funcs() {
+  static const Owned<hb_font_funcs_t, hb_font_funcs_destroy> funcs = [] {
+    Owned<hb_font_funcs_t, hb_font_funcs_destroy> f(hb_font_funcs_create());
+    hb_font_funcs_set_nominal_glyph_func(f.get(), byte_glyph, nullptr, nullptr);
+    hb_font_funcs_make_immutable(f.get());
+    return f;
+  }();
+  return funcs.get();
 }
 
 }  // namespace
 
 std::optional<FaceMetrics> probe(const std::string& file, int index) {
-  return probe_with(Runtime::get().use<Library>().get(), file, index);
+  Library& lib = Runtime::get().use<Library>();
+  return probe_with(lib.get(), lib.reads, file, index);
 }
+
+bool with_face(const std::string& file, int index, const std::function<void(FT_FaceRec_*)>& use) {
+  Library& lib = Runtime::get().use<Library>();
+  return with_stream_face(lib.get(), lib.reads, file, index, use);
+}
+
+uint64_t faces_read() { return Runtime::get().use<Library>().reads.load(); }
 
 std::vector<std::optional<FaceMetrics>> probe_all(const std::vector<std::pair<std::string, int>>& faces) {
   std::vector<std::optional<FaceMetrics>> out(faces.size());
+  std::atomic<uint64_t>& reads = Runtime::get().use<Library>().reads;
   // Opening a face costs from a tenth of a millisecond (TrueType) to a
   // millisecond (Type 1); ten thousand of them are worth the cores.
   constexpr size_t kPerWorker = 32;
-  size_t workers = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()),
-                                    (faces.size() + kPerWorker - 1) / kPerWorker);
+  size_t workers = std::min<size_t>(usable_cpus(), (faces.size() + kPerWorker - 1) / kPerWorker);
   std::atomic<size_t> next{0};
   auto work = [&] {
     Library lib;
     for (size_t i; (i = next.fetch_add(1)) < faces.size();)
-      out[i] = probe_with(lib.get(), faces[i].first, faces[i].second);
+      out[i] = probe_with(lib.get(), reads, faces[i].first, faces[i].second);
   };
   if (workers <= 1) {
     work();
@@ -189,24 +323,35 @@ std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool s
   auto key = std::make_pair(file, index);
   auto it = faces_.find(key);
   if (it != faces_.end()) return it->second;
-  FT_Face f = nullptr;
-  if (!library_.get() || FT_New_Face(library_.get(), file.c_str(), index, &f) != 0 || !f) return nullptr;
   std::shared_ptr<Face> face(new Face);
-  face->lib_->ft.reset(f);
+  Face::Libraries& lib = *face->lib_;
+  if (!library_.get() || !read_file(file, &lib.bytes)) return nullptr;
+  FT_Face f = nullptr;
+  ++library_.reads;
+  if (FT_New_Memory_Face(library_.get(), lib.bytes.data(), FT_Long(lib.bytes.size()), index, &f) != 0 || !f)
+    return nullptr;
+  lib.ft.reset(f);
   if (!FT_IS_SCALABLE(f)) return nullptr;
   face->symbol_ = symbol;
   if (symbol) {
-    // Symbol faces map single bytes through their own encoding.
+    // Symbol faces map single bytes through their own encodings.
     for (FT_Encoding e : {FT_ENCODING_MS_SYMBOL, FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD})
       if (FT_Select_Charmap(f, e) == 0) break;
+    map_bytes(f, &lib.byte_glyphs);
   }
   face->metrics_ = read_metrics(f);
   // One pixel per font unit: HarfBuzz then reports positions in font units
   // times 64, unhinted.
   FT_Set_Char_Size(f, 0, FT_F26Dot6(face->metrics_.em) * 64, 72, 72);
-  face->lib_->hb.reset(hb_ft_font_create_referenced(f));
-  hb_ft_font_set_load_flags(face->lib_->hb.get(), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-  face->lib_->buf.reset(hb_buffer_create());
+  lib.hb.reset(hb_ft_font_create_referenced(f));
+  hb_ft_font_set_load_flags(lib.hb.get(), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+  if (symbol) {
+    // A font over the FreeType one whose character map is the table above.
+    Owned<hb_font_t, hb_font_destroy> sub(hb_font_create_sub_font(lib.hb.get()));
+    hb_font_set_funcs(sub.get(), byte_glyph_funcs(), &lib.byte_glyphs, nullptr);
+    lib.hb = std::move(sub);
+  }
+  lib.buf.reset(hb_buffer_create());
   faces_[key] = face;
   return face;
 }
@@ -214,6 +359,8 @@ std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool s
 Face::Face() : lib_(std::make_unique<Libraries>()) {}
 
 Face::~Face() = default;
+
+FT_FaceRec_* Face::ft_face() const { return lib_->ft.get(); }
 
 std::vector<ShapedGlyph> Face::shape(const char* text, int count) {
   std::vector<ShapedGlyph> out;

@@ -2,8 +2,14 @@
 // for advances and kerning. Faces are opened lazily and cached by file.
 // Neither library shows in this header: the objects they make are the
 // face's own, in face.cpp.
+//
+// A face is read from memory the process owns, never from a map of the
+// file: a font file rewritten or cut short under a running program then
+// changes nothing it draws, where a map would fault past the new end.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +19,8 @@
 #include <vector>
 
 #include "core/geometry.h"
+
+struct FT_FaceRec_;
 
 namespace pm::font {
 
@@ -41,13 +49,22 @@ struct FaceMetrics {
 };
 
 // Reads a face's metrics without keeping it open: what the catalog keeps
-// of every face, so that measuring never has to open a file. Null when
-// FreeType cannot open the face. For a bitmap face the metrics are those of
-// its first strike, in pixels, with the strike's height as the em.
+// of a face it lists or matches, so that measuring never has to open a
+// file. Null when FreeType cannot open the face. For a bitmap face the
+// metrics are those of its first strike, in pixels, with the strike's
+// height as the em. The file is read with pread, only the parts FreeType
+// asks for, and nothing is kept.
 std::optional<FaceMetrics> probe(const std::string& file, int index);
-// The same for many faces at once, spread over the machine's cores (each
-// worker with its own FreeType library); results in the order asked.
+// The same for many faces at once, spread over the CPUs the process may run
+// on (each worker with its own FreeType library); results in the order
+// asked.
 std::vector<std::optional<FaceMetrics>> probe_all(const std::vector<std::pair<std::string, int>>& faces);
+// Opens a face as probe() does and hands it to `use` while it is open;
+// false when FreeType cannot open it.
+bool with_face(const std::string& file, int index, const std::function<void(FT_FaceRec_*)>& use);
+// How many times the process has had FreeType read a face (a probe or an
+// open), for tests of what a program reads.
+uint64_t faces_read();
 
 // One shaped glyph: its id, the index of the character it stands for, and
 // its advance and offset in font units (kerning included).
@@ -65,6 +82,9 @@ class Face {
 
   const FaceMetrics& metrics() const { return metrics_; }
   bool symbol() const { return symbol_; }
+  // The FreeType face, at one pixel per font unit, over the bytes this face
+  // owns (valid while the face lives), for making a cairo font face.
+  FT_FaceRec_* ft_face() const;
 
   // Shapes single-byte text: kerning on, ligatures off, one glyph per byte.
   std::vector<ShapedGlyph> shape(const char* text, int count);
@@ -74,7 +94,7 @@ class Face {
 
  private:
   friend class FaceCache;
-  struct Libraries;  // the FreeType face and the HarfBuzz font over it
+  struct Libraries;  // the file's bytes, the FreeType face over them and the HarfBuzz font
   Face();
   std::unique_ptr<Libraries> lib_;
   FaceMetrics metrics_;

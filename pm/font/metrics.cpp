@@ -12,7 +12,7 @@ void face_metrics(const FaceInfo& info, int dpi_x, int dpi_y, double cx, double 
   std::memset(out, 0, sizeof *out);
   std::strncpy(out->szFamilyname, info.family.c_str(), FACESIZE - 1);
   std::strncpy(out->szFacename, info.name.c_str(), FACESIZE - 1);
-  out->idRegistry = info.registry;
+  out->idRegistry = Catalog::get().registry(info);
   out->usCodePage = info.symbol ? kCodePageSymbol : kCodePageText;
   out->fsDefn = info.outline ? FM_DEFN_OUTLINE : 0;
   out->sXDeviceRes = SHORT(dpi_x);

@@ -250,7 +250,10 @@ HPS create_ps(cairo_surface_t* target, int height, const Device& dev, const cair
 
 void destroy_ps(HPS hps) {
   Spaces& t = spaces();
-  if (auto ps = t.ps.take(hps)) t.devices.take(ps->hdc());
+  if (auto ps = t.ps.take(hps)) {
+    draw_notes(*ps);  // the paint is over: its annotations go on top
+    t.devices.take(ps->hdc());
+  }
 }
 
 PresSpace* lookup_ps(HPS hps) { return spaces().ps.get(hps); }

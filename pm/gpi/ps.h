@@ -16,6 +16,7 @@
 #include "font/catalog.h"
 #include "font/face.h"
 #include "font/text.h"
+#include "gpi/annotate.h"
 #include "gpi/position.h"
 #include "gpi/spaces.h"
 #include "pm/pm.h"
@@ -105,6 +106,9 @@ class PresSpace {
 
   // Fills a world-space path in the current colour.
   void fill(const Path& path, FillRule rule);
+
+  // With PM_ANNOTATE: what the strings drawn so far used (gpi/annotate.h).
+  std::vector<TextNote> notes;
 
  private:
   HDC hdc_;

@@ -12,6 +12,9 @@ namespace pm::gpi {
 struct Device {
   int dpi_x = 96, dpi_y = 96;
   int width = 0, height = 0;
+  // The target records for vector output (SVG, PDF): text must stay glyph
+  // outlines filled as paths, never rasterised glyphs.
+  bool vector = false;
 };
 
 // A space drawing on `target`, height pixels high, with its device. clip:

@@ -1,20 +1,53 @@
 #include "trace/trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "core/fatal.h"
-#include "core/owner.h"
 #include "core/runtime.h"
 
 namespace pm::trace {
 namespace {
 
-void close_file(FILE* f) { std::fclose(f); }
+// The trace file's descriptor, closed with its owner.
+class File {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() { close(); }
+  void open(const char* path) {
+    close();
+    fd_ = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  bool is_open() const { return fd_ >= 0; }
+  // Writes all of s; false with errno set when the file takes no more.
+  bool write_all(const std::string& s) const {
+    size_t done = 0;
+    while (done < s.size()) {
+      ssize_t n = ::write(fd_, s.data() + done, s.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 // Calls nest (a dispatch calls the window procedure, which calls the
 // graphics), and a line is complete only when its call returns. Each line
@@ -23,9 +56,16 @@ void close_file(FILE* f) { std::fclose(f); }
 // The process's trace file, owned by the runtime.
 struct Sink {
   bool checked = false;
-  Owned<FILE, close_file> file;
+  bool headed = false;
+  std::string path;
+  File file;
   std::vector<std::string> pending;
   int depth = 0;
+
+  void write(const std::string& text) {
+    // A trace cut short would pass for a program that made fewer calls.
+    if (!file.write_all(text)) fatal("pm: cannot write PM_TRACE file '" + path + "': " + std::strerror(errno));
+  }
 };
 
 Sink& sink() {
@@ -34,10 +74,15 @@ Sink& sink() {
     s.checked = true;
     const char* path = std::getenv("PM_TRACE");
     if (path && *path) {
-      s.file.reset(std::fopen(path, "a"));
+      s.path = path;
+      // A reader of a pipe that goes away makes a write fail with EPIPE,
+      // which ends the process with a line saying so, not by the signal.
+      std::signal(SIGPIPE, SIG_IGN);
+      // Opening a FIFO waits for its reader, as a shell's redirection does.
+      s.file.open(path);
       // A trace asked for and not kept would pass for a program that made
       // no calls.
-      if (!s.file)
+      if (!s.file.is_open())
         fatal(std::string("pm: cannot open PM_TRACE file '") + path + "': " + std::strerror(errno));
     }
   }
@@ -46,14 +91,22 @@ Sink& sink() {
 
 }  // namespace
 
-bool enabled() { return sink().file != nullptr; }
+bool enabled() { return sink().file.is_open(); }
 
 void reset() {
   Sink& s = sink();
-  s.file.reset();
+  s.file.close();
   s.checked = false;
+  s.headed = false;
   s.pending.clear();
   s.depth = 0;
+}
+
+void header(const std::string& facts) {
+  Sink& s = sink();
+  if (!s.file.is_open() || s.headed) return;
+  s.headed = true;
+  s.write("# " + std::string(program_invocation_short_name) + " pid " + std::to_string(getpid()) + " " + facts + "\n");
 }
 
 std::string fixed(FIXED v) {
@@ -129,11 +182,12 @@ Line::~Line() {
   if (!on_) return;
   Sink& s = sink();
   if (slot_ >= s.pending.size()) return;  // the trace was reset meanwhile
-  s.pending[slot_] = line_ + " -> " + (result_.empty() ? "?" : result_) + outs_ + "\n";
-  if (--s.depth > 0 || !s.file) return;
-  for (const std::string& l : s.pending) std::fputs(l.c_str(), s.file.get());
-  std::fflush(s.file.get());
+  s.pending[slot_] = line_ + " -> " + (result_.empty() ? "?" : result_) + outs_ + notes_ + "\n";
+  if (--s.depth > 0 || !s.file.is_open()) return;
+  std::string text;
+  for (const std::string& l : s.pending) text += l;
   s.pending.clear();
+  s.write(text);
 }
 
 Line& Line::arg(long v) {
@@ -148,6 +202,11 @@ Line& Line::arg(const std::string& s) {
 
 Line& Line::out(const std::string& s) {
   if (on_) outs_ += " " + s;
+  return *this;
+}
+
+Line& Line::note(const std::string& name) {
+  if (on_ && !name.empty()) notes_ += (notes_.empty() ? " # " : " ") + name;
   return *this;
 }
 

@@ -1,6 +1,9 @@
 // The call trace: one line per platform call when PM_TRACE names a file.
 // A line holds the operation, its arguments as passed (handles left out),
-// " -> " and the result, then whatever the call wrote back.
+// " -> " and the result, then whatever the call wrote back, and may end in
+// a comment (" # WM_PAINT") naming the numbers that stand for constants.
+// A run's first line is a header comment: "# tlslant pid 1234 driver ...".
+// A line that cannot be written ends the process (core/fatal.h).
 #pragma once
 
 #include <string>
@@ -12,6 +15,9 @@ namespace pm::trace {
 bool enabled();
 // Flushes and closes the trace file; further lines open it again.
 void reset();
+// Writes the run's header, "# <program> pid <pid> <facts>", once per trace
+// file and ahead of every line still waiting for its call to return.
+void header(const std::string& facts);
 
 std::string fixed(FIXED v);
 std::string point(const POINTL& p);
@@ -33,6 +39,8 @@ class Line {
   Line& arg(long v);
   Line& arg(const std::string& s);
   Line& out(const std::string& s);
+  // Adds a name to the line's trailing comment; an empty name adds nothing.
+  Line& note(const std::string& name);
   template <typename R>
   R ret(R r) {
     if (on_) result_ = std::to_string(static_cast<long>(r));
@@ -46,6 +54,7 @@ class Line {
   std::string line_;
   std::string result_;
   std::string outs_;
+  std::string notes_;
 };
 
 }  // namespace pm::trace

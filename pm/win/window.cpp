@@ -33,6 +33,13 @@ HAB System::initialize() {
   return anchors_.add(std::move(a));
 }
 
+std::string System::describe() const {
+  if (!driver_) return "";
+  const int x = driver_->font_dpi_x(), y = driver_->font_dpi_y();
+  const std::string dpi = x == y ? std::to_string(x) : std::to_string(x) + "x" + std::to_string(y);
+  return "driver " + driver_->describe() + " dpi " + dpi;
+}
+
 bool System::terminate(HAB hab) {
   if (!anchors_.take(hab)) return false;
   bool any = false;
@@ -70,6 +77,7 @@ gpi::Device System::device(const Window& w) const {
   d.dpi_y = driver_ ? driver_->font_dpi_y() : 96;
   d.width = w.width;
   d.height = w.height;
+  d.vector = driver_ && driver_->vector_output();
   return d;
 }
 
@@ -112,7 +120,7 @@ void System::resize(HWND hclient, Window& w, int width, int height) {
   bool sized = w.update != nullptr;
   if (sized && width == w.width && height == w.height) return;
   int old_w = w.width, old_h = w.height;
-  SurfacePtr back(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  SurfacePtr back(driver_->create_back_buffer(width, height));
   RegionPtr update(cairo_region_create());
   bool kept_picture = false;
   if ((w.class_style & CS_SIZEREDRAW) || !sized) {
@@ -152,8 +160,14 @@ void System::resize(HWND hclient, Window& w, int width, int height) {
 bool System::destroy_window(HWND hwnd) {
   Window* w = windows_.get(hwnd);
   if (!w) return false;
+  // Called again while its WM_DESTROY runs (from the window procedure, on
+  // the window or its partner): the destruction under way finishes the job,
+  // and this call does nothing and reports FALSE.
+  if (w->destroying) return false;
   HWND hframe = w->frame ? hwnd : w->partner;
   HWND hclient = w->frame ? w->partner : hwnd;
+  for (HWND h : {hframe, hclient})
+    if (Window* x = windows_.get(h)) x->destroying = true;
   if (w->frame) send(hframe, WM_DESTROY, 0, 0);
   if (windows_.get(hclient)) send(hclient, WM_DESTROY, 0, 0);
   for (HWND h : {hclient, hframe}) {
@@ -308,7 +322,9 @@ HPS System::get_ps(HWND hwnd) {
   if (!w || w->frame) return NULLHANDLE;
   // At WM_CREATE the client has no size yet: a space on an empty buffer
   // still knows its device (font resolution), which is what it is for.
-  if (!w->back) w->back.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 0, 0));
+  if (!w->back)
+    w->back =
+        driver_ ? driver_->create_back_buffer(0, 0) : SurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 0, 0));
   HPS h = gpi::create_ps(w->back.get(), w->height, device(*w), nullptr);
   if (h) other_ps_[h] = hwnd;
   return h;

@@ -49,6 +49,7 @@ struct Window {
   RegionPtr update;       // pixels to repaint, y down
   bool size_redraw = false;    // resized with CS_SIZEREDRAW: paint even with no area
   HPS paint_ps = NULLHANDLE;   // inside WinBeginPaint .. WinEndPaint
+  bool destroying = false;     // WM_DESTROY under way
   cairo_rectangle_int_t painted{};
 };
 
@@ -78,6 +79,9 @@ class System {
   HAB anchor_of(HWND hwnd);
   Anchor* anchor(HAB hab) { return anchors_.get(hab); }
   Window* window(HWND hwnd) { return windows_.get(hwnd); }
+  // The driver, the size it gives a first window and its font resolution,
+  // "driver offscreen size 800x600 dpi 96"; empty with no driver.
+  std::string describe() const;
 
  private:
   HAB current_anchor() const;

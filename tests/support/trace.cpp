@@ -52,7 +52,23 @@ Call parse_call(const std::string& line) {
   return call;
 }
 
-Trace::Trace(std::vector<std::string> lines) : lines_(std::move(lines)) {
+std::string strip_comment(const std::string& line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (quoted && line[i] == '\\') {
+      ++i;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    } else if (!quoted && line.compare(i, 3, " # ") == 0) {
+      return line.substr(0, i);
+    }
+  }
+  return line;
+}
+
+Trace::Trace(std::vector<std::string> lines) : raw_(std::move(lines)) {
+  for (const std::string& l : raw_)
+    if (l.empty() || l[0] != '#') lines_.push_back(strip_comment(l));
   calls_.reserve(lines_.size());
   for (const std::string& l : lines_) calls_.push_back(parse_call(l));
 }
@@ -166,14 +182,19 @@ TraceCapture::~TraceCapture() {
 }
 
 std::vector<std::string> TraceCapture::lines(const std::string& call) {
-  pm::trace::reset();  // flushes; the next call opens the file again
+  const Trace trace = read();
   std::vector<std::string> out;
-  std::ifstream in(path_);
-  for (std::string l; std::getline(in, l);)
+  for (const std::string& l : trace.lines())
     if (call.empty() || l.rfind(call + " ", 0) == 0) out.push_back(l);
   return out;
 }
 
-Trace TraceCapture::read() { return Trace(lines()); }
+Trace TraceCapture::read() {
+  pm::trace::reset();  // flushes; the next call opens the file again
+  std::vector<std::string> lines;
+  std::ifstream in(path_);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return Trace(std::move(lines));
+}
 
 }  // namespace testing_support

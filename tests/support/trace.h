@@ -30,12 +30,19 @@ struct Call {
 // Splits a line at the blanks that lie outside quotes.
 Call parse_call(const std::string& line);
 
+// A line without its trailing comment (" # WM_PAINT"); a " # " inside a
+// quoted string is text, not a comment.
+std::string strip_comment(const std::string& line);
+
 // A trace, its lines parsed once; iterating goes over the lines as text.
+// Comment lines ("# ...") are left out and trailing comments cut off; raw()
+// keeps the lines as written.
 class Trace {
  public:
   Trace() = default;
   explicit Trace(std::vector<std::string> lines);
 
+  const std::vector<std::string>& raw() const { return raw_; }
   const std::vector<std::string>& lines() const { return lines_; }
   const std::vector<Call>& calls() const { return calls_; }
   // Only the calls named `name`, in trace order.
@@ -47,6 +54,7 @@ class Trace {
   size_t size() const { return lines_.size(); }
 
  private:
+  std::vector<std::string> raw_;
   std::vector<std::string> lines_;
   std::vector<Call> calls_;
 };
@@ -80,7 +88,8 @@ class TraceCapture {
   ~TraceCapture();
   TraceCapture(const TraceCapture&) = delete;
   TraceCapture& operator=(const TraceCapture&) = delete;
-  // The lines so far; with `call`, only those of that operation.
+  // The lines so far, comments left out; with `call`, only those of that
+  // operation.
   std::vector<std::string> lines(const std::string& call = "");
   // The lines so far, parsed.
   Trace read();

@@ -99,4 +99,18 @@ TEST(Program, RefusesBadSettings) {
   }
 }
 
+// A value past a limit is told the limit, not only the form.
+TEST(Program, NamesTheLimitsOfASetting) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* limit;
+  };
+  for (const Case& c : {Case{"PM_DPI", "10001", "10000"}, Case{"PM_SIZE", "32768x600", "32767"}}) {
+    auto r = testing_support::render("tlheights", "320x200", 96, {{c.name, c.value}});
+    EXPECT_EQ(r.exit_code, 1) << c.name << "=" << c.value;
+    EXPECT_NE(r.error.find(c.limit), std::string::npos) << r.error;
+  }
+}
+
 }  // namespace

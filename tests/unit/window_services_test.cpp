@@ -1,11 +1,14 @@
 // Window services driven in this process through the offscreen driver: a
-// window without CS_SIZEREDRAW keeps its picture across a resize, and calls
-// with odd arguments fail cleanly.
+// window without CS_SIZEREDRAW keeps its picture across a resize, a window
+// destroyed again from its own WM_DESTROY, and calls with odd arguments
+// fail cleanly.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
+#include <vector>
 
+#include "support/anchor.h"
 #include "support/env.h"
 #include "support/render.h"
 #include "support/surface.h"
@@ -69,6 +72,42 @@ TEST(WindowServices, WithoutSizeRedrawAResizeKeepsThePictureAndPaintsOnlyWhatIsN
   EXPECT_EQ(smaller.height, 100);
   EXPECT_EQ(smaller.world(50, 50), 0x0000FFu);
   EXPECT_EQ(paints, 1);
+}
+
+// On WM_DESTROY the client destroys itself and its frame again.
+HWND frame_to_destroy = NULLHANDLE;
+int destroy_messages = 0;
+std::vector<BOOL> nested_results;
+
+MRESULT EXPENTRY SelfDestroyingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg != WM_DESTROY) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  ++destroy_messages;
+  nested_results.push_back(WinDestroyWindow(hwnd));
+  nested_results.push_back(WinDestroyWindow(frame_to_destroy));
+  return 0;
+}
+
+TEST(WindowServices, DestroyingAWindowFromItsOwnDestroyReturnsFalseWithoutRecursing) {
+  testing_support::Anchor anchor;
+  HMQ hmq = WinCreateMsgQueue(anchor.hab(), 0);
+  ASSERT_TRUE(WinRegisterClass(anchor.hab(), "SelfDestroying", SelfDestroyingProc, 0, 0));
+  // Destroyed through the frame, then through the client.
+  for (bool through_frame : {true, false}) {
+    SCOPED_TRACE(through_frame ? "frame" : "client");
+    ULONG flags = FCF_TITLEBAR;
+    HWND client = NULLHANDLE;
+    frame_to_destroy =
+        WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "SelfDestroying", nullptr, 0, NULLHANDLE, 0, &client);
+    ASSERT_NE(frame_to_destroy, NULLHANDLE);
+    destroy_messages = 0;
+    nested_results.clear();
+    EXPECT_TRUE(WinDestroyWindow(through_frame ? frame_to_destroy : client));
+    EXPECT_EQ(destroy_messages, 1);
+    EXPECT_EQ(nested_results, (std::vector<BOOL>{FALSE, FALSE}));
+    EXPECT_FALSE(WinDestroyWindow(frame_to_destroy)) << "the frame outlived its destruction";
+    EXPECT_FALSE(WinDestroyWindow(client)) << "the client outlived its destruction";
+  }
+  WinDestroyMsgQueue(hmq);
 }
 
 TEST(WindowServices, OddArgumentsFailCleanly) {

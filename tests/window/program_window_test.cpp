@@ -2,6 +2,9 @@
 // resized, has its pixels read back and is closed the way a window manager's
 // close button does it. The window must show exactly what the offscreen
 // driver paints at the same size, and the program must exit with code 0.
+// Then what happens around the window: no display, a window destroyed by
+// another client, a server that dies, the first client size and PM_SIZE.
+//
 // gtest and the platform's headers before Xlib: Xlib's None and Bool
 // macros break them.
 #include <gtest/gtest.h>
@@ -14,7 +17,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -456,6 +463,172 @@ TEST(ProgramFontResolution, IsPmDpiElseXftDpiElse96) {
     int status = 0;
     ASSERT_TRUE(wait_exit(child, kAnyProgram, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended with " << describe_status(status);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgramWindowDestroyedFromOutside, EndsTheProgramAsACloseWithOneLine) {
+  TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  DisplayPtr dpy = open_display();
+  ASSERT_TRUE(dpy) << "cannot open the X display in DISPLAY";
+  Display* d = dpy.get();
+  const std::string trace = tmp.file("trace.txt");
+  Child child(kAnyProgram, environment({{"PM_TRACE", trace}, {"PM_OUTPUT", {}}, {"PM_SIZE", {}}}),
+              tmp.file("output.txt"), Child::Streams::Stderr);
+  ASSERT_TRUE(child.started()) << child.start_error();
+  Window win;
+  ASSERT_TRUE(find_window(d, child, kAnyProgram, &win));
+  ASSERT_TRUE(wait_for_paint(child, trace, 0, "after the window appeared"));
+
+  // What xdotool windowclose, or a dying window manager's cleanup, does.
+  XDestroyWindow(d, win);
+  XSync(d, False);
+  int status = 0;
+  ASSERT_TRUE(wait_exit(child, kAnyProgram, &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended with " << describe_status(status);
+  const std::string out = child.output();
+  EXPECT_EQ(count_lines(out, ""), 1u) << "stderr:\n" << out;
+  EXPECT_NE(out.find("destroyed"), std::string::npos) << "stderr:\n" << out;
+}
+
+// An Xvfb of the test's own on a free display, for tests that change the
+// server or kill it. Gone with the object.
+class PrivateXServer {
+ public:
+  explicit PrivateXServer(const std::string& screen = "1920x1200x24") {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (pid_ && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~PrivateXServer() { kill(); }
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  // ":N", or empty when the server did not start.
+  const std::string& name() const { return name_; }
+  // Ends the server, which drops every connection and cleans up its socket.
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  std::string name_;
+};
+
+TEST(ProgramXServerDies, OneLineNamingTheDisplayAndExitOne) {
+  TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  PrivateXServer server;
+  ASSERT_FALSE(server.name().empty()) << "cannot start a private Xvfb";
+  // The test holds no connection of its own: the trace tells when the
+  // program is up.
+  const std::string trace = tmp.file("trace.txt");
+  Child child(kAnyProgram,
+              environment({{"DISPLAY", server.name()}, {"PM_TRACE", trace}, {"PM_OUTPUT", {}}, {"PM_SIZE", {}}}),
+              tmp.file("output.txt"), Child::Streams::Stderr);
+  ASSERT_TRUE(child.started()) << child.start_error();
+  ASSERT_TRUE(wait_for_paint(child, trace, 0, "after the window appeared"));
+  server.kill();
+  int status = 0;
+  ASSERT_TRUE(wait_exit(child, kAnyProgram, &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "ended with " << describe_status(status);
+  const std::string out = child.output();
+  EXPECT_EQ(count_lines(out, ""), 1u) << "stderr:\n" << out;
+  EXPECT_EQ(out.rfind("pm: ", 0), 0u) << "stderr:\n" << out;
+  EXPECT_NE(out.find("\"" + server.name() + "\""), std::string::npos) << "stderr:\n" << out;
+}
+
+TEST(ProgramFirstClientSize, ScalesWithXftDpiUpToTheScreenAndFollowsPmSize) {
+  struct Case {
+    const char* screen;
+    std::optional<std::string> resources;
+    std::optional<std::string> pm_size;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"1920x1200x24", std::nullopt, std::nullopt, 800, 600},
+      {"2560x1600x24", "Xft.dpi:\t192\n", std::nullopt, 1600, 1200},
+      {"1024x768x24", "Xft.dpi:\t192\n", std::nullopt, 921, 691},  // 90% of the screen
+      {"1920x1200x24", std::nullopt, "320x200", 320, 200},
+      {"1920x1200x24", "Xft.dpi:\t192\n", "320x200,640x480", 320, 200},  // exact pels, the first of a list
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.screen) + ", resources \"" + c.resources.value_or("(none)") + "\", PM_SIZE " +
+                 c.pm_size.value_or("unset"));
+    TempDir tmp;
+    ASSERT_TRUE(tmp.ok());
+    PrivateXServer server(c.screen);
+    ASSERT_FALSE(server.name().empty()) << "cannot start a private Xvfb";
+    // Held open while the program runs: the server forgets its resources
+    // when its last client leaves.
+    DisplayPtr dpy(XOpenDisplay(server.name().c_str()));
+    ASSERT_TRUE(dpy) << "cannot open " << server.name();
+    Display* d = dpy.get();
+    ServerResources resources(d);
+    resources.set(c.resources);
+    Child child(kAnyProgram,
+                environment({{"DISPLAY", server.name()}, {"PM_SIZE", c.pm_size}, {"PM_DPI", {}}, {"PM_OUTPUT", {}}}),
+                tmp.file("output.txt"));
+    ASSERT_TRUE(child.started()) << child.start_error();
+    Window win;
+    ASSERT_TRUE(find_window(d, child, kAnyProgram, &win));
+    EXPECT_TRUE(has_size(d, win, c.width, c.height)) << "expected " << c.width << "x" << c.height;
+    close_like_window_manager(d, win);
+    int status = 0;
+    ASSERT_TRUE(wait_exit(child, kAnyProgram, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended with " << describe_status(status);
+  }
+}
+
+TEST(ProgramMalformedPmSize, FailsInAWindowWithTheOffscreenMessage) {
+  DisplayPtr dpy = open_display();
+  ASSERT_TRUE(dpy) << "cannot open the X display in DISPLAY";
+  for (const char* size : {"800x", "320x200,", "big", "40000x300"}) {
+    SCOPED_TRACE(std::string("PM_SIZE ") + size);
+    TempDir tmp;
+    ASSERT_TRUE(tmp.ok());
+    std::string outputs[2];
+    for (int offscreen = 0; offscreen < 2; ++offscreen) {
+      Child child(kAnyProgram,
+                  environment({{"PM_SIZE", size},
+                               {"PM_OUTPUT", offscreen ? std::optional<std::string>(tmp.file("x.png")) : std::nullopt},
+                               {"PM_TRACE", {}}}),
+                  tmp.file("output.txt"));
+      ASSERT_TRUE(child.started()) << child.start_error();
+      int status = 0;
+      ASSERT_TRUE(wait_exit(child, kAnyProgram, &status));
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "ended with " << describe_status(status);
+      outputs[offscreen] = child.output();
+    }
+    EXPECT_EQ(count_lines(outputs[0], ""), 1u) << outputs[0];
+    EXPECT_EQ(outputs[0], outputs[1]);
   }
 }
 

@@ -186,6 +186,32 @@ TEST_F(X11Driver, PresentCopiesTheClippedRectangleAtTheSurfaceStride) {
   EXPECT_EQ(wrong, 0) << "first wrong pixel at " << first;
 }
 
+// A present larger than one request goes in bands: every band lands where
+// it belongs.
+TEST_F(X11Driver, PresentInSeveralBandsPutsEveryRowInPlace) {
+  Display* d = dpy_.get();
+  constexpr int w = 1500, h = 1000;  // 1.5 million pels, more than one request carries
+  XResizeWindow(d, xwindow(), w, h);
+  XSync(d, False);
+  SurfacePtr back(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+  unsigned char* data = cairo_image_surface_get_data(back.get());
+  const int stride = cairo_image_surface_get_stride(back.get());
+  auto expected = [](int x, int y) { return uint32_t((y & 0xFF) << 16 | (x & 0xFF) << 8 | ((x ^ y) & 0xFF)); };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(data + size_t(y) * stride)[x] = expected(x, y);
+  cairo_surface_mark_dirty(back.get());
+  driver_->present(id_, back.get(), Rect{0, 0, w, h});
+
+  ImagePtr image(XGetImage(d, xwindow(), 0, 0, w, h, AllPlanes, ZPixmap));
+  ASSERT_TRUE(image);
+  long wrong = 0;
+  int first_y = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((XGetPixel(image.get(), x, y) & 0xFFFFFF) != expected(x, y) && wrong++ == 0) first_y = y;
+  EXPECT_EQ(wrong, 0) << "first wrong pixel in row " << first_y;
+}
+
 TEST_F(X11Driver, ReportsEachNewSizeOnceExposuresAndTheCloseButton) {
   Display* d = dpy_.get();
   std::vector<Event> seen;

@@ -1,0 +1,93 @@
+// typelab_bench: the ratio tables, then the Google Benchmark timings.
+//   --quick         a short run: 3 rounds, no 1920x1080 launches, faces up
+//                   to 1,000, tables only
+//   --rounds=N      paired rounds per group (default 7)
+//   --only=REGEX    measure only the programs whose names match
+//   --table-only    the tables alone;  --no-table  the timings alone
+//   --keep          leave the scratch directory with the last pictures
+// Other arguments go to Google Benchmark (--benchmark_filter=REGEX, ...).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "tables.h"
+
+namespace {
+
+bool take(const char* arg, const char* name, std::string* value) {
+  size_t n = std::strlen(name);
+  if (std::strncmp(arg, name, n) != 0 || arg[n] != '=') return false;
+  *value = arg + n + 1;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench_launch::Options opt;
+  bool tables = true, timings = true;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string v;
+    if (std::strcmp(argv[i], "--quick") == 0) {
+      opt.rounds = 3;
+      opt.large = false;
+      opt.face_counts = {100, 1000};
+      timings = false;
+    } else if (take(argv[i], "--rounds", &v)) {
+      opt.rounds = std::max(1, std::atoi(v.c_str()));
+    } else if (take(argv[i], "--only", &v)) {
+      opt.only = std::regex(v);
+    } else if (std::strcmp(argv[i], "--table-only") == 0) {
+      timings = false;
+    } else if (std::strcmp(argv[i], "--keep") == 0) {
+      opt.keep = true;
+    } else if (std::strcmp(argv[i], "--no-table") == 0) {
+      tables = false;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+
+  int failures = 0;
+  std::string report;
+  if (tables) try {
+      // The in-process repaints come first, while this process's fonts are
+      // still the system's (the timings below change its configuration).
+      bench_launch::Workspace ws;
+      if (opt.keep) {
+        ws.keep();
+        std::fprintf(stderr, "typelab_bench: scratch directory %s is kept\n", ws.dir().c_str());
+      }
+      auto section = [&](const char* title, std::string table) {
+        if (table.empty()) return;
+        std::string text = std::string("\n### ") + title + "\n\n" + table;
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+        report += text;
+      };
+      section("Repaint at 1920x1080 against the erase floor (medians of paired ratios)",
+              bench_launch::repaint_table(ws, opt, &failures));
+      section("Launch to PNG (ratios: medians of paired, interleaved runs)",
+              bench_launch::launch_table(ws, opt, &failures));
+      section("Font listers at 1920x1080 against fc-list over the same faces",
+              bench_launch::fonts_table(ws, opt, &failures));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "typelab_bench: %s\n", e.what());
+      return 1;
+    }
+  if (timings) {
+    benchmark::RunSpecifiedBenchmarks();
+    if (!report.empty()) std::printf("\n## TypeLab ratios (repeated from above)\n%s", report.c_str());
+  }
+  benchmark::Shutdown();
+  if (failures) std::fprintf(stderr, "typelab_bench: %d command(s) failed\n", failures);
+  return failures ? 1 : 0;
+}

@@ -1,0 +1,152 @@
+// Repaint against the erase floor at 1920x1080: each demo's paint routine
+// in this process (a fresh presentation space, erased, painted) paired with
+// erasing alone; TypeRoll in a process of its own (probe/typeroll_repaint),
+// its window's repaint paired with a window that only erases, under the
+// installed faces and under 100 and 10,000 generated ones.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "support/surface.h"
+#include "figures.h"
+#include "tables.h"
+
+#define DEMO(name) void PaintClient_##name(HPS hps, SHORT cxClient, SHORT cyClient);
+DEMO(tlheights)
+DEMO(tlfaces)
+DEMO(tlslant)
+DEMO(tlturn)
+DEMO(tlturn2)
+DEMO(tlmirror)
+DEMO(tlmirror2)
+DEMO(tlpull1)
+DEMO(tlpull2)
+DEMO(tlslab)
+DEMO(tlmask)
+DEMO(tlfall)
+DEMO(tlumbra)
+DEMO(tlbroad)
+DEMO(tlhatch)
+DEMO(tlrule)
+DEMO(tlalign)
+#undef DEMO
+
+namespace bench_launch {
+
+namespace {
+
+void StrokeCap(HPS hps, SHORT cx, SHORT cy) { PaintFigures(hps, (USHORT)cx, (USHORT)cy); }
+
+struct Demo {
+  const char* name;
+  testing_support::Paint paint;
+  double target;  // times the erase floor; 0: none (no text)
+};
+
+const Demo kDemos[] = {
+    {"tlheights", PaintClient_tlheights, 15}, {"tlfaces", PaintClient_tlfaces, 15},
+    {"tlslant", PaintClient_tlslant, 15},     {"tlturn", PaintClient_tlturn, 15},
+    {"tlturn2", PaintClient_tlturn2, 15},     {"tlmirror", PaintClient_tlmirror, 15},
+    {"tlmirror2", PaintClient_tlmirror2, 15}, {"tlpull1", PaintClient_tlpull1, 15},
+    {"tlpull2", PaintClient_tlpull2, 15},     {"tlslab", PaintClient_tlslab, 15},
+    {"tlmask", PaintClient_tlmask, 50},       {"tlfall", PaintClient_tlfall, 15},
+    {"tlumbra", PaintClient_tlumbra, 15},     {"tlbroad", PaintClient_tlbroad, 15},
+    {"tlhatch", PaintClient_tlhatch, 15},     {"tlrule", PaintClient_tlrule, 15},
+    {"tlalign", PaintClient_tlalign, 15},     {"StrokeCap", StrokeCap, 0},
+};
+
+double seconds(testing_support::Surface& s, testing_support::Paint paint) {
+  auto start = std::chrono::steady_clock::now();
+  s.paint(paint);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string number(const char* format, double v, double target = 0) {
+  char s[32];
+  std::snprintf(s, sizeof s, format, v);
+  return target > 0 && v > target ? "**" + std::string(s) + "**" : s;
+}
+
+struct Probe {
+  double repaint_ms = 0, erase_ms = 0, ratio = 0;
+};
+
+Probe probe(const Workspace& ws, const std::string& conf, int rounds, int* failures) {
+  Command c{"bench_typeroll_repaint",
+            {std::string(TYPELAB_BIN_DIR) + "/bench_typeroll_repaint", std::to_string(rounds)},
+            {{"XDG_CACHE_HOME", ws.warm_cache().string()},
+             {"PM_OUTPUT", (ws.dir() / "probe.png").string()},
+             {"PM_SIZE", "1920x1080"},
+             {"PM_DPI", "96"}},
+            {},
+            (ws.dir() / "probe.txt").string()};
+  if (!conf.empty()) c.env.emplace_back("FONTCONFIG_FILE", conf);
+  Probe p;
+  std::ifstream in;
+  if (run(c, ws.log()).ok) in.open(c.stdout_path);
+  if (!(in >> p.repaint_ms >> p.erase_ms >> p.ratio)) {
+    std::fprintf(stderr, "typelab_bench: bench_typeroll_repaint failed (its last words: %s)\n", ws.log().c_str());
+    ++*failures;
+  }
+  return p;
+}
+
+}  // namespace
+
+std::string repaint_table(Workspace& ws, const Options& opt, int* failures) {
+  std::ostringstream out;
+  out << "| program | erase ms | repaint ms | vs erase | target |\n|---|---|---|---|---|\n";
+  const int rounds = 3 * opt.rounds;
+  testing_support::Surface s(1920, 1080);
+  for (const Demo& d : kDemos) {
+    if (!opt.wanted(d.name)) continue;
+    seconds(s, nullptr);  // first paints: faces opened, nothing measured
+    seconds(s, d.paint);
+    std::vector<double> erase, paint, ratio;
+    for (int r = 0; r < rounds; ++r) {
+      double e = r % 2 ? 0 : seconds(s, nullptr);
+      double p = seconds(s, d.paint);
+      if (r % 2) e = seconds(s, nullptr);
+      erase.push_back(e);
+      paint.push_back(p);
+      ratio.push_back(p / e);
+    }
+    out << "| " << d.name << " | " << number("%.2f", median(erase) * 1e3) << " | "
+        << number("%.2f", median(paint) * 1e3) << " | " << number("%.1f", median(ratio), d.target) << " | "
+        << (d.target > 0 ? number("%.0f", d.target) : "-") << " |\n";
+  }
+
+  if (opt.wanted("TypeRoll")) {
+    std::fprintf(stderr, "typelab_bench: TypeRoll repaints\n");
+    const int many = opt.face_counts.back();
+    const std::string few_conf = ws.generated(100).conf(), many_conf = ws.generated(many).conf();
+    std::vector<Probe> installed, few, lots;
+    for (int r = 0; r < opt.rounds; ++r) {
+      installed.push_back(probe(ws, "", 9, failures));
+      few.push_back(probe(ws, few_conf, 9, failures));
+      lots.push_back(probe(ws, many_conf, 9, failures));
+    }
+    auto med = [](const std::vector<Probe>& v, double Probe::*field) {
+      std::vector<double> x;
+      for (const Probe& p : v) x.push_back(p.*field);
+      return median(x);
+    };
+    std::vector<double> growth;
+    for (size_t i = 0; i < lots.size(); ++i)
+      if (few[i].repaint_ms > 0) growth.push_back(lots[i].repaint_ms / few[i].repaint_ms);
+    auto row = [&](const std::string& label, const std::vector<Probe>& v) {
+      out << "| " << label << " | " << number("%.2f", med(v, &Probe::erase_ms)) << " | "
+          << number("%.2f", med(v, &Probe::repaint_ms)) << " | " << number("%.1f", med(v, &Probe::ratio), 15)
+          << " | 15 |\n";
+    };
+    row("TypeRoll, installed faces", installed);
+    row("TypeRoll, 100 faces", few);
+    row("TypeRoll, " + std::to_string(many) + " faces", lots);
+    out << "\nTypeRoll's repaint at " << many
+        << " faces against its repaint at 100: " << number("%.2f", median(growth), 1.2) << "x (target 1.2x).\n";
+  }
+  return out.str();
+}
+
+}  // namespace bench_launch

@@ -1,0 +1,291 @@
+// What the font catalog reads and when: a program that matches one name
+// reads one face, the face records' cache file and when it is not trusted,
+// and fonts changed under a running program (rewritten in place, cut
+// short). Also symbol faces whose letters only one of their charmaps maps.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "font/catalog.h"
+#include "font/face.h"
+#include "shell/toolkit.h"
+#include "support/anchor.h"
+#include "support/env.h"
+#include "support/fonts.h"
+#include "support/surface.h"
+#include "support/temp_dir.h"
+
+using testing_support::Anchor;
+using testing_support::kDingbats;
+using testing_support::kMono;
+using testing_support::kSans;
+using testing_support::kSerif;
+using testing_support::MemoryPS;
+using testing_support::PrivateFonts;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+using pm::font::Catalog;
+
+const std::string kSymbols = "/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf";
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Overwrites a file in place, at the same size: the directory's time stays.
+void rewrite_in_place(const std::string& path, std::string bytes) {
+  bytes.resize(size_t(fs::file_size(path)), '\0');
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Starts over as a new process does: nothing read in memory, nothing open;
+// only the cache file, if any, remains.
+void new_process() {
+  Catalog::get().forget_metrics();
+  Catalog::get().reload();
+  pm::font::drop_face_cache();
+}
+
+// How many faces `what` has FreeType read.
+uint64_t reads(const std::function<void()>& what) {
+  uint64_t before = pm::font::faces_read();
+  what();
+  return pm::font::faces_read() - before;
+}
+
+std::vector<std::string> listed() {
+  std::vector<std::string> out;
+  for (const pm::font::FaceRef& f : Catalog::get().faces()) out.push_back(f->name);
+  return out;
+}
+
+void set_box(HPS hps, int pels) {
+  SIZEF box{pels * 65536, pels * 65536};
+  GpiSetCharBox(hps, &box);
+}
+
+// Pels that are not white.
+int ink(const MemoryPS& ps, int width, int height) {
+  int n = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) n += ps.pixel(x, y) != 0xFFFFFF;
+  return n;
+}
+
+// Six faces, four of them sorting before Liberation Serif.
+class SixFaces : public ::testing::Test {
+ protected:
+  SixFaces() {
+    fonts.copy(kSans, "a.ttf");
+    fonts.link(kMono, "b.ttf");
+    fonts.link(kDingbats, "c.otf");
+    fonts.link(kSerif, "d.ttf");
+    fonts.link(kSymbols, "e.otf");
+    fonts.link("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "f.ttf");
+    new_process();
+  }
+  TempDir cache_home;
+  ScopedEnv xdg{"XDG_CACHE_HOME", cache_home.path()};
+  ScopedEnv cache_on{"PM_FONT_CACHE", std::nullopt};
+  PrivateFonts fonts;
+  const std::string cache_file = cache_home.file("typelab/faces");
+};
+
+// Realises Liberation Serif, measures it and draws in it.
+void use_one_face(FONTMETRICS* fm) {
+  MemoryPS ps;
+  CreateOutlineFont(ps.hps(), 1, "Liberation Serif", 0, 0);
+  GpiSetCharSet(ps.hps(), 1);
+  GpiQueryFontMetrics(ps.hps(), sizeof *fm, fm);
+  POINTL at{10, 100};
+  GpiCharStringAt(ps.hps(), &at, 5, "Hello");
+  GpiSetCharSet(ps.hps(), LCID_DEFAULT);
+  GpiDeleteSetId(ps.hps(), 1);
+}
+
+TEST_F(SixFaces, AProgramThatMatchesOneNameReadsThatFaceOnly) {
+  ASSERT_EQ(Catalog::get().faces().size(), 6u);  // writes the cache file
+  const uint16_t registry = [] {
+    for (const pm::font::FaceRef& f : Catalog::get().faces())
+      if (f->name == "Liberation Serif") return f->registry;
+    return uint16_t(0);
+  }();
+  ASSERT_EQ(registry, 5);
+
+  // With the records of the faces before it in the cache file, only the
+  // face drawn is read; its registry number is the listed one.
+  new_process();
+  FONTMETRICS fm{};
+  EXPECT_EQ(reads([&] { use_one_face(&fm); }), 1u);
+  EXPECT_STREQ(fm.szFacename, "Liberation Serif");
+  EXPECT_EQ(fm.idRegistry, registry);
+
+  // Without a cache, matching and drawing read that face alone (its
+  // metrics, then the face drawn); the registry number then needs the
+  // faces before it.
+  ScopedEnv off("PM_FONT_CACHE", "0");
+  new_process();
+  MemoryPS ps;
+  EXPECT_LE(reads([&] {
+              CreateOutlineFont(ps.hps(), 1, "Liberation Serif", 0, 0);
+              GpiSetCharSet(ps.hps(), 1);
+              POINTL at{10, 100};
+              GpiCharStringAt(ps.hps(), &at, 5, "Hello");
+            }),
+            2u);
+  EXPECT_EQ(reads([&] { GpiQueryFontMetrics(ps.hps(), sizeof fm, &fm); }), 4u);
+  EXPECT_EQ(fm.idRegistry, registry);
+  GpiSetCharSet(ps.hps(), LCID_DEFAULT);
+  GpiDeleteSetId(ps.hps(), 1);
+}
+
+TEST_F(SixFaces, TheCacheFileHoldsOnlyWhileItsFilesAndItsOwnBytesAreUnchanged) {
+  const std::vector<std::string> all = listed();
+  ASSERT_EQ(all.size(), 6u);
+  ASSERT_TRUE(fs::exists(cache_file));
+  new_process();
+  EXPECT_EQ(reads([] { listed(); }), 0u);
+
+  // A file touched, at the same size, to another nanosecond: its record
+  // is stale and it alone is read again.
+  const std::string a = fonts.path("a.ttf");
+  struct stat st;
+  ASSERT_EQ(::stat(a.c_str(), &st), 0);
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+  ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
+  new_process();
+  EXPECT_EQ(reads([] { listed(); }), 1u);
+
+  // A cache file cut short, corrupted, of another version, or not one at
+  // all is ignored, every face read, and the file written anew.
+  const std::string good = slurp(cache_file);
+  const std::string version = "typelab-face-records 1 ";
+  ASSERT_EQ(good.compare(0, version.size(), version), 0);
+  struct Case {
+    const char* what;
+    std::function<std::string(std::string)> spoil;
+  } cases[] = {
+      {"truncated", [](std::string s) { return s.substr(0, s.size() / 2); }},
+      {"without its end line", [](std::string s) { return s.substr(0, s.rfind("end\t")); }},
+      {"a digit changed",
+       [](std::string s) {
+         size_t at = s.find_first_of("123456789", s.find('\t'));
+         s[at] = s[at] == '9' ? '8' : char(s[at] + 1);
+         return s;
+       }},
+      {"another version", [&](std::string s) { return s.replace(0, version.size(), "typelab-face-records 99 "); }},
+      {"rubbish", [](std::string) { return std::string(5000, '\x7f'); }},
+      {"empty", [](std::string) { return std::string(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(cache_file, std::ios::binary | std::ios::trunc) << c.spoil(good);
+    new_process();
+    EXPECT_EQ(reads([&] { EXPECT_EQ(listed(), all); }), 6u);
+    new_process();
+    EXPECT_EQ(reads([] { listed(); }), 0u);
+  }
+}
+
+TEST_F(SixFaces, ACacheThatCannotBeWrittenOrIsTurnedOffIsNoError) {
+  TempDir other;
+  std::ofstream(other.file("not-a-directory")) << "x";
+  {
+    ScopedEnv unwritable("XDG_CACHE_HOME", other.file("not-a-directory"));
+    for (int run = 0; run < 2; ++run) {
+      new_process();
+      EXPECT_EQ(reads([] { EXPECT_EQ(listed().size(), 6u); }), 6u);
+    }
+  }
+  {
+    ScopedEnv off("PM_FONT_CACHE", "0");
+    for (int run = 0; run < 2; ++run) {
+      new_process();
+      EXPECT_EQ(reads([] { EXPECT_EQ(listed().size(), 6u); }), 6u);
+    }
+    EXPECT_FALSE(fs::exists(cache_file));
+  }
+}
+
+TEST(FontChanges, AnInPlaceRewriteAtTheSameSizeIsAChange) {
+  PrivateFonts fonts;
+  fonts.copy(kSans, "a.ttf");
+  fonts.copy(kSerif, "b.ttf");
+  Anchor app;
+  ASSERT_EQ(GpiQueryFontAction(app.hab(), QFA_PUBLIC), QFA_PUBLIC);
+  ASSERT_EQ(GpiQueryFontAction(app.hab(), QFA_PUBLIC), 0);
+  ASSERT_EQ(listed(), (std::vector<std::string>{"DejaVu Sans", "Liberation Serif"}));
+
+  // Another font copied over it (padded to its size): listed by its own name.
+  rewrite_in_place(fonts.path("b.ttf"), slurp(kMono));
+  EXPECT_EQ(GpiQueryFontAction(app.hab(), QFA_PUBLIC), QFA_PUBLIC);
+  EXPECT_EQ(GpiQueryFontAction(app.hab(), QFA_PUBLIC), 0);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"DejaVu Sans", "DejaVu Sans Mono"}));
+
+  // Rubbish: no longer a face FreeType can open.
+  rewrite_in_place(fonts.path("b.ttf"), std::string(4096, 'x'));
+  EXPECT_EQ(GpiQueryFontAction(app.hab(), QFA_PUBLIC), QFA_PUBLIC);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"DejaVu Sans"}));
+}
+
+TEST(FontChanges, AFontFileCutShortUnderAnOpenFaceStillDraws) {
+  PrivateFonts fonts;
+  fonts.copy(kSerif, "b.ttf");
+  Catalog::get().refresh();
+  MemoryPS ps(400, 100);
+  GpiErase(ps.hps());
+  CreateOutlineFont(ps.hps(), 1, "Liberation Serif", 0, 0);
+  GpiSetCharSet(ps.hps(), 1);
+  set_box(ps.hps(), 32);
+  POINTL at{10, 60};
+  GpiCharStringAt(ps.hps(), &at, 2, "He");  // the face is open
+  ASSERT_EQ(::truncate(fonts.path("b.ttf").c_str(), 1024), 0);
+  const int before = ink(ps, 400, 100);
+  // Glyphs not yet loaded: read from the face's own bytes, not the file.
+  POINTL next{10, 20};
+  GpiCharStringAt(ps.hps(), &next, 4, "WXYZ");
+  EXPECT_GT(ink(ps, 400, 100), before + 200);
+  GpiSetCharSet(ps.hps(), LCID_DEFAULT);
+  GpiDeleteSetId(ps.hps(), 1);
+}
+
+TEST(SymbolFaces, LettersDrawThroughTheCharmapThatMapsThem) {
+  PrivateFonts fonts;
+  fonts.link(kSans, "a.ttf");
+  fonts.link(kSymbols, "s.otf");
+  fonts.link(kDingbats, "d.otf");
+  Catalog::get().refresh();
+  for (const char* name : {"Standard Symbols PS", "D050000L"}) {
+    for (const char* letter : {"a", "p", "A", "W", "1"}) {
+      SCOPED_TRACE(std::string(name) + " '" + letter + "'");
+      MemoryPS ps(100, 100);
+      GpiErase(ps.hps());
+      // Not found for the default code page, then realised as a symbol face.
+      EXPECT_EQ(CreateOutlineFont(ps.hps(), 1, name, 0, 0), FONT_MATCH);
+      GpiSetCharSet(ps.hps(), 1);
+      set_box(ps.hps(), 64);
+      POINTL at{20, 30};
+      GpiCharStringAt(ps.hps(), &at, 1, letter);
+      EXPECT_GT(ink(ps, 100, 100), 50);
+      GpiSetCharSet(ps.hps(), LCID_DEFAULT);
+      GpiDeleteSetId(ps.hps(), 1);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// The off-screen picture: PNG, SVG or PDF by PM_OUTPUT's extension; the
+// PNG's pixels as painted; vector pictures that keep text as outlines and
+// render like the PNG; an output that cannot be written refused before
+// painting, and a write that fails part way keeping the previous file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/cairo_ptr.h"
+#include "display/picture.h"
+#include "gpi/spaces.h"
+#include "support/env.h"
+#include "support/process.h"
+#include "support/render.h"
+#include "support/temp_dir.h"
+
+using testing_support::Image;
+using testing_support::read_file;
+using testing_support::render;
+using testing_support::TempDir;
+
+namespace {
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+// What a program said first (a sanitizer's report may follow).
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+
+bool have_pdftoppm() { return std::system("command -v pdftoppm >/dev/null 2>&1") == 0; }
+
+// The PDF's one page rendered at 96 dpi.
+Image rasterise(const std::string& pdf, const TempDir& dir) {
+  const std::string stem = dir.file("page");
+  const std::string command = "pdftoppm -r 96 -png -singlefile '" + pdf + "' '" + stem + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  return testing_support::load_png(stem + ".png");
+}
+
+// Pels of `a` with no pel within one pel of the same place in `b` close to
+// it: edges that two rasterisers anti-alias differently, or place half a
+// pel apart, do not count; anything drawn elsewhere, or missing, does.
+int pels_unmatched(const Image& a, const Image& b, int tolerance = 96) {
+  auto close = [&](uint32_t p, uint32_t q) {
+    for (int shift : {0, 8, 16}) {
+      int d = int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF);
+      if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
+  };
+  int unmatched = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx) {
+          int bx = x + dx, by = y + dy;
+          found = bx >= 0 && by >= 0 && bx < b.width && by < b.height && close(a.at(x, y), b.at(bx, by));
+        }
+      unmatched += !found;
+    }
+  return unmatched;
+}
+
+// --- Formats and the PNG's pixels -------------------------------------------
+
+TEST(PictureOutput, TheExtensionInAnyCaseChoosesTheFormat) {
+  struct Case {
+    const char* name;
+    const char* starts;
+  };
+  for (const Case& c : {Case{"a.png", "\x89PNG"}, Case{"b.PNG", "\x89PNG"}, Case{"c.svg", "<?xml"},
+                        Case{"d.Svg", "<?xml"}, Case{"e.pdf", "%PDF-"}, Case{"f.PDF", "%PDF-"}}) {
+    TempDir dir;
+    auto r = render("tlrule", "320x200", 96, {{"PM_OUTPUT", dir.file(c.name)}});
+    EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.error;
+    EXPECT_EQ(read_file(dir.file(c.name)).rfind(c.starts, 0), 0u) << c.name;
+  }
+}
+
+// RGB24 as RGB, ARGB32 as unpremultiplied RGBA: read back through cairo,
+// every pel is the one painted (half-transparent ones included).
+TEST(PictureOutput, APngHoldsThePelsOfTheImageItWasWrittenFrom) {
+  for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
+    pm::SurfacePtr image(cairo_image_surface_create(format, 37, 5));
+    {
+      pm::CairoPtr cr(cairo_create(image.get()));
+      for (int x = 0; x < 37; ++x) {
+        cairo_set_source_rgba(cr.get(), x / 36.0, 1 - x / 36.0, (x % 5) / 4.0,
+                              format == CAIRO_FORMAT_ARGB32 ? x / 36.0 : 1);
+        cairo_rectangle(cr.get(), x, x % 5, 1, 5);
+        cairo_fill(cr.get());
+      }
+    }
+    TempDir dir;
+    ASSERT_EQ(pm::display::write_png(image.get(), dir.file("p.png")), "");
+    pm::SurfacePtr back(cairo_image_surface_create_from_png(dir.file("p.png").c_str()));
+    ASSERT_EQ(cairo_surface_status(back.get()), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(back.get()), 37);
+    ASSERT_EQ(cairo_image_surface_get_height(back.get()), 5);
+    for (int y = 0; y < 5; ++y) {
+      const auto* want = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image.get()) +
+                                                           y * cairo_image_surface_get_stride(image.get()));
+      const auto* got = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(back.get()) +
+                                                          y * cairo_image_surface_get_stride(back.get()));
+      uint32_t mask = format == CAIRO_FORMAT_RGB24 ? 0xFFFFFFu : 0xFFFFFFFFu;
+      for (int x = 0; x < 37; ++x)
+        ASSERT_EQ(got[x] & mask, want[x] & mask) << "format " << format << " at " << x << "," << y;
+    }
+  }
+}
+
+// --- Vector pictures ---------------------------------------------------------
+
+TEST(PictureOutput, AnSvgDrawsTheLettersAsPathsAtTheLastSize) {
+  TempDir dir;
+  auto r = render("tlrule", "320x200,640x480", 96, {{"PM_OUTPUT", dir.file("rule.svg")}});
+  ASSERT_EQ(r.exit_code, 0) << r.error;
+  const std::string svg = read_file(dir.file("rule.svg"));
+  EXPECT_NE(svg.find("width=\"640px\" height=\"480px\" viewBox=\"0 0 640 480\""), std::string::npos)
+      << svg.substr(0, 400);
+  EXPECT_NE(svg.find("<path"), std::string::npos);
+  for (const char* raster : {"<image", "glyph", "<text"}) EXPECT_EQ(svg.find(raster), std::string::npos) << raster;
+}
+
+TEST(PictureOutput, APdfRendersLikeThePng) {
+  if (!have_pdftoppm()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed: cannot render the PDF";
+  TempDir dir;
+  auto png = render("tlslant", "320x200,800x600");
+  auto pdf = render("tlslant", "320x200,800x600", 96, {{"PM_OUTPUT", dir.file("slant.pdf")}});
+  ASSERT_EQ(png.exit_code, 0) << png.error;
+  ASSERT_EQ(pdf.exit_code, 0) << pdf.error;
+  EXPECT_EQ(read_file(dir.file("slant.pdf")).find("/Subtype /Image"), std::string::npos) << "a raster fallback";
+  Image page = rasterise(dir.file("slant.pdf"), dir);
+  ASSERT_EQ(page.width, 800);
+  ASSERT_EQ(page.height, 600);
+  EXPECT_LE(pels_unmatched(png.image, page), 20);
+  EXPECT_LE(pels_unmatched(page, png.image), 20);
+}
+
+// Without CS_SIZEREDRAW a resize keeps the picture: in a vector picture the
+// earlier recording is replayed inside the later one.
+int paints = 0;
+bool saw_vector_device = false;
+
+MRESULT EXPENTRY KeepingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+  saw_vector_device = pm::gpi::lookup_device(GpiQueryDevice(hps))->vector;
+  GpiSetColor(hps, paints++ ? CLR_RED : CLR_BLUE);
+  POINTL origin{0, 0}, corner{4000, 4000};
+  GpiMove(hps, &origin);
+  GpiBox(hps, DRO_FILL, &corner, 0, 0);
+  WinEndPaint(hps);
+  return 0;
+}
+
+void run_keeping_window(const std::string& output) {
+  testing_support::ScopedEnv out("PM_OUTPUT", output), size("PM_SIZE", "60x40,100x80");
+  paints = 0;
+  HAB hab = WinInitialize(0);
+  HMQ hmq = WinCreateMsgQueue(hab, 0);
+  WinRegisterClass(hab, "Keeping", KeepingProc, 0, 0);
+  ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER;
+  HWND client = NULLHANDLE;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Keeping", nullptr, 0, NULLHANDLE, 0, &client);
+  QMSG q;
+  while (WinGetMsg(hab, &q, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &q);
+  WinDestroyWindow(frame);
+  WinDestroyMsgQueue(hmq);
+  WinTerminate(hab);
+}
+
+TEST(PictureOutput, AVectorPictureKeepsWhatAResizeKept) {
+  if (!have_pdftoppm()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed: cannot render the PDF";
+  TempDir dir;
+  run_keeping_window(dir.file("kept.png"));
+  EXPECT_FALSE(saw_vector_device);
+  run_keeping_window(dir.file("kept.pdf"));
+  EXPECT_TRUE(saw_vector_device) << "the device of a vector picture says so";
+  Image png = testing_support::load_png(dir.file("kept.png")), page = rasterise(dir.file("kept.pdf"), dir);
+  ASSERT_EQ(png.width, 100);
+  EXPECT_EQ(png.world(10, 10), 0x0000FFu);  // the first paint, kept
+  EXPECT_EQ(png.world(90, 70), 0xFF0000u);  // the second, in what the resize uncovered
+  ASSERT_EQ(page.width, 100);
+  ASSERT_EQ(page.height, 80);
+  EXPECT_EQ(pels_unmatched(png, page), 0);
+}
+
+// --- Output that cannot be written -------------------------------------------
+
+// Refused when the driver starts: one line with the system's reason, exit
+// code 1, and nothing painted.
+TEST(PictureOutput, AnOutputThatCannotBeWrittenIsRefusedBeforePainting) {
+  TempDir dir;
+  write_file(dir.file("plain"), "not a folder");
+  std::filesystem::create_directory(dir.file("folder.png"));
+  std::filesystem::create_directory(dir.file("locked"));
+  std::filesystem::permissions(dir.file("locked"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  struct Case {
+    std::string output;
+    int error;
+  };
+  for (const Case& c : {Case{dir.file("absent/out.png"), ENOENT}, Case{dir.file("plain/out.svg"), ENOTDIR},
+                        Case{dir.file("folder.png"), EISDIR}, Case{dir.file("locked/out.pdf"), EACCES}}) {
+    if (c.error == EACCES && geteuid() == 0) continue;  // root writes anywhere
+    auto r = render("tlrule", "320x200", 96, {{"PM_OUTPUT", c.output}});
+    EXPECT_EQ(r.exit_code, 1) << c.output;
+    EXPECT_EQ(first_line(r.error), "pm: cannot write \"" + c.output + "\": " + std::strerror(c.error) + "\n");
+    EXPECT_TRUE(r.calls("WinBeginPaint").empty()) << c.output << " was painted before the check";
+  }
+  std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
+}
+
+// A limit on file size makes writes past it fail (EFBIG), as a full disk
+// does (ENOSPC), part way through the picture. SIGXFSZ, which the limit
+// would otherwise send, is ignored; both pass to the child.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lower = old_;
+    lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_;
+};
+
+TEST(PictureOutput, AWriteThatFailsPartWayKeepsThePreviousFile) {
+  for (const char* name : {"out.png", "out.svg", "out.pdf"}) {
+    TempDir dir, logs;
+    const std::string output = dir.file(name), previous = "the previous picture";
+    write_file(output, previous);
+    auto env = testing_support::environment(
+        {{"PM_OUTPUT", output}, {"PM_SIZE", "800x600"}, {"PM_TRACE", std::nullopt}, {"DISPLAY", std::nullopt}});
+    std::optional<int> status;
+    {
+      FileSizeLimit limit(16 * 1024);  // each picture of tlslant at 800x600 is larger
+      testing_support::Child child("tlslant", env, logs.file("stderr.txt"), testing_support::Child::Streams::Stderr);
+      ASSERT_TRUE(child.started()) << child.start_error();
+      status = child.wait(std::chrono::minutes(2));
+      ASSERT_TRUE(status) << "tlslant did not end";
+      EXPECT_EQ(testing_support::exit_code(*status), 1) << name << ": " << testing_support::describe_status(*status);
+      EXPECT_EQ(first_line(child.output()), "pm: cannot write \"" + output + "\": " + std::strerror(EFBIG) + "\n");
+    }
+    EXPECT_TRUE(read_file(output) == previous) << name << ": the previous file was overwritten";
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name}) << "a temporary file was left behind";
+  }
+}
+
+}  // namespace

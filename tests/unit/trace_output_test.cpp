@@ -1,0 +1,221 @@
+// What the trace file holds beyond the calls (the run's header, the names
+// of constants), what becomes of a trace that cannot be written, and the
+// annotated pictures of PM_ANNOTATE.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gpi/annotate.h"
+#include "support/process.h"
+#include "support/render.h"
+#include "support/surface.h"
+#include "support/temp_dir.h"
+#include "support/trace.h"
+
+namespace {
+
+using testing_support::Image;
+using testing_support::render;
+using testing_support::TempDir;
+using testing_support::Trace;
+
+size_t count_lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+std::vector<std::string> file_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::string text = testing_support::read_file(path), line;
+  for (char c : text) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    lines.push_back(line);
+    line.clear();
+  }
+  return lines;
+}
+
+// Several paints, so the trace is larger than a pipe holds.
+constexpr const char* kSizes = "800x600,801x600,802x600,803x600,804x600,805x600";
+
+TEST(TraceFile, AWriteThatFailsEndsTheProgramWithOneLine) {
+  auto full = render("tlheights", "320x200", 96, {{"PM_TRACE", "/dev/full"}});
+  EXPECT_EQ(full.exit_code, 1);
+  EXPECT_EQ(count_lines(full.error), 1u) << full.error;
+  EXPECT_NE(full.error.find("'/dev/full'"), std::string::npos) << full.error;
+  EXPECT_NE(full.error.find("No space left on device"), std::string::npos) << full.error;
+
+  // A FIFO whose reader goes after a few bytes: the program waits for the
+  // reader to open it, then fails on a write rather than dying of SIGPIPE.
+  TempDir dir;
+  const std::string fifo = dir.file("trace.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread reader([&] {
+    int fd = open(fifo.c_str(), O_RDONLY);
+    char some[16];
+    if (fd >= 0) {
+      (void)!read(fd, some, sizeof some);
+      close(fd);
+    }
+  });
+  auto piped = render("tlheights", kSizes, 96, {{"PM_TRACE", fifo}});
+  reader.join();
+  EXPECT_EQ(piped.exit_code, 1) << piped.error;  // a signal would give 128 and more
+  EXPECT_EQ(count_lines(piped.error), 1u) << piped.error;
+  EXPECT_NE(piped.error.find("Broken pipe"), std::string::npos) << piped.error;
+}
+
+TEST(TraceFile, EachRunBeginsWithOneHeaderLine) {
+  TempDir dir;
+  const std::string path = dir.file("trace.txt");
+  for (int run = 0; run < 2; ++run) {
+    auto r = render("tlheights", "320x200", 120, {{"PM_TRACE", path}});
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+  }
+  // Both runs appended to one file: a header each, first in its run, with
+  // its own process id.
+  std::vector<std::string> lines = file_lines(path), headers;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("#", 0) != 0) continue;
+    headers.push_back(lines[i]);
+    ASSERT_LT(i + 1, lines.size());
+    EXPECT_EQ(lines[i + 1], "WinInitialize 0 -> 1");
+  }
+  ASSERT_EQ(headers.size(), 2u);
+  EXPECT_EQ(lines[0], headers[0]);
+  const std::string prefix = "# tlheights pid ", facts = " driver offscreen size 320x200 dpi 120";
+  std::vector<long> pids;
+  for (const std::string& h : headers) {
+    ASSERT_EQ(h.rfind(prefix, 0), 0u) << h;
+    ASSERT_GT(h.size(), prefix.size() + facts.size()) << h;
+    EXPECT_EQ(h.substr(h.size() - facts.size()), facts) << h;
+    pids.push_back(std::stol(h.substr(prefix.size())));
+  }
+  EXPECT_GT(pids[0], 0);
+  EXPECT_NE(pids[0], pids[1]);
+}
+
+TEST(TraceFile, NumbersThatStandForConstantsAreNamedInAComment) {
+  auto r = render("StrokeCap", "320x200");
+  ASSERT_EQ(r.exit_code, 0) << r.error;
+  const std::vector<std::string>& raw = r.trace.raw();
+  for (const char* want : {
+           "WinRegisterClass \"StrokeCap\" 4 0 -> 1 # CS_SIZEREDRAW",
+           "WinCreateStdWindow 2147483648 3131 \"StrokeCap\" null 0 0 -> 1 # WS_VISIBLE "
+           "FCF_TITLEBAR|FCF_SYSMENU|FCF_SIZEBORDER|FCF_MINBUTTON|FCF_MAXBUTTON|FCF_SHELLPOSITION|FCF_TASKLIST",
+           "WinDefWindowProc 1 0 0 -> 0 # WM_CREATE",
+           "WinGetMsg 0 0 -> 1 QMSG{35,0,0} # WM_PAINT",
+           "WinDispatchMsg QMSG{35,0,0} -> 0 # WM_PAINT",
+           "WinGetMsg 0 0 -> 0 QMSG{42,0,0} # WM_QUIT",
+           "GpiSetColor 8 -> 1 # CLR_DARKGRAY",
+           "GpiSetLineEnd 3 -> 1 # LINEEND_ROUND",
+           "GpiSetLineJoin 3 -> 1 # LINEJOIN_MITRE",
+       })
+    EXPECT_NE(std::find(raw.begin(), raw.end(), want), raw.end()) << want;
+
+  // A pattern, and numbers with no name: no comment at all.
+  testing_support::TraceCapture capture;
+  {
+    testing_support::MemoryPS ps;
+    GpiSetPattern(ps.hps(), PATSYM_DIAGHATCH);
+    GpiSetColor(ps.hps(), 99);
+    GpiSetLineEnd(ps.hps(), 7);
+  }
+  EXPECT_EQ(capture.read().raw(), (std::vector<std::string>{"GpiSetPattern 19 -> 1 # PATSYM_DIAGHATCH",
+                                                            "GpiSetColor 99 -> 0", "GpiSetLineEnd 7 -> 0"}));
+}
+
+TEST(TraceReader, LeavesOutCommentsButNotTextThatLooksLikeOne) {
+  Trace t({"# tlslant pid 7 driver offscreen size 8x6 dpi 96", "GpiCharStringAt (1,2) 5 \"a # b\" -> 1 # a note",
+           "GpiCharStringAt (1,2) 9 \"\\\" # \\\\ # \" -> 1", "GpiSetColor 2 -> 1 # CLR_RED"});
+  EXPECT_EQ(t.lines(),
+            (std::vector<std::string>{"GpiCharStringAt (1,2) 5 \"a # b\" -> 1",
+                                      "GpiCharStringAt (1,2) 9 \"\\\" # \\\\ # \" -> 1", "GpiSetColor 2 -> 1"}));
+  ASSERT_EQ(t.calls().size(), 3u);
+  EXPECT_EQ(testing_support::text(t.calls()[0].arg(2)), "a # b");
+  EXPECT_EQ(testing_support::text(t.calls()[1].arg(2)), "\" # \\ # ");
+  EXPECT_TRUE(t.calls()[0].out.empty());
+  EXPECT_EQ(t.raw().size(), 4u);
+}
+
+// --- PM_ANNOTATE ---------------------------------------------------------------
+
+int channel(uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); }
+
+// Whether `marked` lies between `plain` and the annotation colour in every
+// channel: the plain pel with some of the annotation over it.
+bool toward_annotation(uint32_t plain, uint32_t marked) {
+  for (int shift : {16, 8, 0}) {
+    const int p = channel(plain, shift), m = channel(marked, shift), a = channel(pm::gpi::kAnnotationRgb, shift);
+    if (m < std::min(p, a) - 1 || m > std::max(p, a) + 1) return false;
+  }
+  return true;
+}
+
+Trace without_header(const Trace& t) {
+  std::vector<std::string> lines;
+  for (const std::string& l : t.raw())
+    if (l.rfind("#", 0) != 0) lines.push_back(l);
+  return Trace(lines);
+}
+
+class Annotated : public testing::TestWithParam<std::string> {};
+
+TEST_P(Annotated, MarksEachStringOverTheUnchangedPicture) {
+  const std::string program = GetParam();
+  auto plain = render(program, "800x600", 96, {{"PM_ANNOTATE", std::nullopt}});
+  auto marked = render(program, "800x600", 96, {{"PM_ANNOTATE", "1"}});
+  ASSERT_EQ(plain.exit_code, 0) << plain.error;
+  ASSERT_EQ(marked.exit_code, 0) << marked.error;
+  EXPECT_EQ(without_header(marked.trace).raw(), without_header(plain.trace).raw());
+
+  const Image& a = plain.image;
+  const Image& b = marked.image;
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  size_t changed = 0, foreign = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    if (a.pixels[i] == b.pixels[i]) continue;
+    ++changed;
+    if (!toward_annotation(a.pixels[i], b.pixels[i])) ++foreign;
+  }
+  EXPECT_GT(changed, 0u);
+  EXPECT_EQ(foreign, 0u) << "pels changed to something other than the annotation over the picture";
+
+  // A mark at every start point that lies in the picture.
+  const auto draws = plain.trace.calls("GpiCharStringAt");
+  ASSERT_FALSE(draws.empty());
+  for (const testing_support::Call& c : draws) {
+    const POINTL s = testing_support::point(c.arg(0));
+    if (s.x < 3 || s.y < 3 || s.x >= a.width - 3 || s.y >= a.height - 3) continue;
+    bool near = false;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (a.world(s.x + dx, s.y + dy) != b.world(s.x + dx, s.y + dy)) near = true;
+    EXPECT_TRUE(near) << c.line;
+  }
+}
+
+// Sheared text, and text used as a clip path (the marks are not clipped).
+INSTANTIATE_TEST_SUITE_P(Programs, Annotated, testing::Values("tlslant", "tlmask"));
+
+TEST(Annotate, OffGivesThePlainPictureAndABadValueIsRefused) {
+  auto unset = render("tlslant", "400x300", 96, {{"PM_ANNOTATE", std::nullopt}});
+  auto off = render("tlslant", "400x300", 96, {{"PM_ANNOTATE", "0"}});
+  ASSERT_EQ(off.exit_code, 0) << off.error;
+  EXPECT_TRUE(off.image == unset.image);
+
+  auto bad = render("tlslant", "400x300", 96, {{"PM_ANNOTATE", "yes"}});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(count_lines(bad.error), 1u) << bad.error;
+  EXPECT_NE(bad.error.find("PM_ANNOTATE"), std::string::npos) << bad.error;
+}
+
+}  // namespace
