@@ -11,6 +11,16 @@ void Path::curve_to(PointD c1, PointD c2, PointD end) { segs_.push_back({Segment
 void Path::close() { segs_.push_back({Segment::Op::Close, {}}); }
 void Path::append(const Path& other) { segs_.insert(segs_.end(), other.segs_.begin(), other.segs_.end()); }
 
+BoxD bounds(const Path& path) {
+  BoxD b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const Segment& s : path.segments()) {
+    int n = s.op == Segment::Op::Cubic ? 3 : s.op == Segment::Op::Close ? 0 : 1;
+    for (int i = 0; i < n; ++i)
+      b = {std::min(b.x0, s.p[i].x), std::min(b.y0, s.p[i].y), std::max(b.x1, s.p[i].x), std::max(b.y1, s.p[i].y)};
+  }
+  return b;
+}
+
 namespace {
 
 void push_distinct(std::vector<PointD>& pts, PointD p) {
@@ -77,6 +87,65 @@ std::vector<Polyline> flatten(const Path& path, double tolerance) {
     }
   }
   finish(false);
+  return out;
+}
+
+namespace {
+
+bool inside(const BoxD& b, PointD p) { return b.x0 <= p.x && p.x <= b.x1 && b.y0 <= p.y && p.y <= b.y1; }
+
+// Liang and Barsky: the parameters [t0, t1] of the segment a + t (b - a)
+// inside the box; false when no part of it is.
+bool clip_segment(const BoxD& box, PointD a, PointD b, double* t0, double* t1) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - box.x0, box.x1 - a.x, a.y - box.y0, box.y1 - a.y};
+  *t0 = 0;
+  *t1 = 1;
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+    } else if (p[i] < 0) {
+      *t0 = std::max(*t0, q[i] / p[i]);
+    } else {
+      *t1 = std::min(*t1, q[i] / p[i]);
+    }
+  }
+  return *t0 <= *t1;
+}
+
+}  // namespace
+
+std::vector<Polyline> clip(const std::vector<Polyline>& lines, const BoxD& box) {
+  std::vector<Polyline> out;
+  for (const Polyline& l : lines) {
+    auto outside = std::find_if(l.points.begin(), l.points.end(), [&](PointD p) { return !inside(box, p); });
+    if (outside == l.points.end()) {
+      out.push_back(l);
+      continue;
+    }
+    // A closed figure is followed from a point outside, so that no piece
+    // is split where the figure starts.
+    std::vector<PointD> pts = l.points;
+    if (l.closed) {
+      pts.pop_back();  // the start again
+      std::rotate(pts.begin(), pts.begin() + (outside - l.points.begin()), pts.end());
+      pts.push_back(pts.front());
+    }
+    Polyline piece;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      const PointD a = pts[i], b = pts[i + 1];
+      double t0, t1;
+      if (!clip_segment(box, a, b, &t0, &t1)) continue;
+      if (piece.points.empty()) piece.points.push_back({a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y)});
+      push_distinct(piece.points, t1 == 1 ? b : PointD{a.x + t1 * (b.x - a.x), a.y + t1 * (b.y - a.y)});
+      if (t1 < 1) {  // it leaves the box here
+        if (piece.points.size() > 1) out.push_back(std::move(piece));
+        piece = {};
+      }
+    }
+    if (piece.points.size() > 1) out.push_back(std::move(piece));
+  }
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "font/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pm::font {
@@ -41,15 +42,60 @@ Layout layout(Face& face, const TextAttrs& a, const char* text, int count) {
   return l;
 }
 
-void append_outline(Face& face, const TextAttrs& a, const Layout& l, PointD start, Path* out) {
+GlyphMatrix glyph_matrix(const Face& face, const TextAttrs& a) {
+  const double em = face.metrics().em;
+  TextTransform t(a);
+  PointD u = t.map(a.cx / em, 0, 0), v = t.map(0, a.cy / em, 0);
+  return {u.x, u.y, v.x, v.y};
+}
+
+Area GlyphMatrix::map(const Area& area, PointD by) const {
+  Area out{1, 1, 0, 0};
+  if (area.empty()) return out;
+  bool first = true;
+  for (PointD c : {PointD{area.x0, area.y0}, PointD{area.x1, area.y0}, PointD{area.x0, area.y1},
+                   PointD{area.x1, area.y1}}) {
+    PointD p = apply(c);
+    p = {p.x + by.x, p.y + by.y};
+    if (first) out = {p.x, p.y, p.x, p.y};
+    out = {std::min(out.x0, p.x), std::min(out.y0, p.y), std::max(out.x1, p.x), std::max(out.y1, p.y)};
+    first = false;
+  }
+  return out;
+}
+
+PointD glyph_origin(const Face& face, const TextAttrs& a, const PlacedGlyph& g, PointD start) {
+  const double em = face.metrics().em;
+  PointD w = TextTransform(a).map(g.ox * a.cx / em, g.oy * a.cy / em, g.pen);
+  return {start.x + w.x, start.y + w.y};
+}
+
+Area glyph_bounds(Face& face, unsigned glyph) {
+  Area b{1, 1, 0, 0};
+  bool first = true;
+  for (const Segment& s : face.outline(glyph).segments()) {
+    int n = s.op == Segment::Op::Cubic ? 3 : s.op == Segment::Op::Close ? 0 : 1;
+    for (int i = 0; i < n; ++i) {
+      const PointD& p = s.p[i];
+      if (first) b = {p.x, p.y, p.x, p.y};
+      b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+      first = false;
+    }
+  }
+  return b;
+}
+
+void append_outline(Face& face, const TextAttrs& a, const Layout& l, PointD start, Path* out, const Area* within) {
   const double em = face.metrics().em;
   const double sx = a.cx / em, sy = a.cy / em;
   TextTransform t(a);
+  const GlyphMatrix m = glyph_matrix(face, a);
   auto place = [&](PointD p, const PlacedGlyph& g) {
     PointD w = t.map((p.x + g.ox) * sx, (p.y + g.oy) * sy, g.pen);
     return PointD{start.x + w.x, start.y + w.y};
   };
   for (const PlacedGlyph& g : l.glyphs) {
+    if (within && !m.map(glyph_bounds(face, g.id), glyph_origin(face, a, g, start)).meets(*within)) continue;
     for (const Segment& s : face.outline(g.id).segments()) {
       switch (s.op) {
         case Segment::Op::Move: out->move_to(place(s.p[0], g)); break;

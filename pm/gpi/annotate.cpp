@@ -100,8 +100,7 @@ void draw_notes(PresSpace& ps) {
   if (ps.notes.empty()) return;
   // Over everything the paint drew, clipped to the area being painted but
   // not to the program's clip path.
-  ps.clip_paths.clear();
-  ps.apply_clip();
+  ps.set_clip_paths({});
   cairo_t* c = ps.cr();
   cairo_new_path(c);
   auto channel = [](int shift) { return ((kAnnotationRgb >> shift) & 0xFF) / 255.0; };

@@ -19,16 +19,20 @@ void continue_figure(PresSpace& ps) {
   if (segs.empty() || segs.back().op == Segment::Op::Close) ps.building.move_to(world(ps.position()));
 }
 
-void stroke_cosmetic(PresSpace& ps, const Path& path) {
-  cairo_t* c = ps.cr();
-  set_path(c, path);
-  ps.use_color(ps.color);
-  cairo_set_line_width(c, cosmetic_width(ps.line_width));
-  // Square ends cover the end pels fully; round joins keep sharp corners
-  // of thick outlines from spiking.
-  cairo_set_line_cap(c, CAIRO_LINE_CAP_SQUARE);
-  cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
-  cairo_stroke(c);
+uint32_t current_rgb(const PresSpace& ps) {
+  uint32_t rgb = 0;
+  color_rgb(ps.color, &rgb);
+  return rgb;
+}
+
+void stroke_now(PresSpace& ps, const Path& path) {
+  stroke_cosmetic(ps.cr(), path, current_rgb(ps), cosmetic_width(ps.line_width));
+}
+
+// Lines and curves outside a bracket: held back with those before them in
+// the same colour and width, and stroked with them as one path.
+void stroke_batched(PresSpace& ps, const Path& figure) {
+  ps.canvas().add_line(figure, current_rgb(ps), cosmetic_width(ps.line_width));
 }
 
 // A rectangle, its corners rounded by quarter ellipses of radii rx, ry.
@@ -118,7 +122,7 @@ void line(PresSpace& ps, POINTL to) {
     Path p;
     p.move_to(world(ps.position()));
     p.line_to(world(to));
-    stroke_cosmetic(ps, p);
+    stroke_batched(ps, p);
   }
   ps.set_position(to);
 }
@@ -131,7 +135,7 @@ void splines(PresSpace& ps, const POINTL* points, long n) {
   else
     p.move_to(world(ps.position()));
   for (long i = 0; i + 2 < n; i += 3) p.curve_to(world(points[i]), world(points[i + 1]), world(points[i + 2]));
-  if (!ps.in_path) stroke_cosmetic(ps, p);
+  if (!ps.in_path) stroke_batched(ps, p);
   ps.set_position(points[n - 1]);
 }
 
@@ -150,22 +154,20 @@ void box(PresSpace& ps, BoxDraw draw, POINTL corner, long hround, long vround) {
     double grow = rx > 0 && ry > 0 ? 0.5 : 0;
     fill_area(ps, box_path(x0 - 0.5, y0 - 0.5, x1 + 0.5, y1 + 0.5, rx + grow, ry + grow), FillRule::Winding);
   }
-  if (draw != BoxDraw::Fill) stroke_cosmetic(ps, box_path(x0, y0, x1, y1, rx, ry));
+  if (draw != BoxDraw::Fill) stroke_now(ps, box_path(x0, y0, x1, y1, rx, ry));
 }
 
 void fill_area(PresSpace& ps, const Path& path, FillRule rule) {
   cairo_t* c = ps.cr();
-  uint32_t rgb = 0;
-  color_rgb(ps.color, &rgb);
   set_path(c, path);
   cairo_set_fill_rule(c, cairo_rule(rule));
-  if (set_area_source(c, ps.pattern, rgb))
+  if (set_area_source(c, ps.pattern, current_rgb(ps)))
     cairo_fill(c);
   else
     cairo_new_path(c);
 }
 
-void outline(PresSpace& ps, const Path& path, bool close) { stroke_cosmetic(ps, close ? closed(path) : path); }
+void outline(PresSpace& ps, const Path& path, bool close) { stroke_now(ps, close ? closed(path) : path); }
 
 bool begin_path(PresSpace& ps) {
   if (ps.in_path) return false;
@@ -203,7 +205,11 @@ bool fill_path(PresSpace& ps, FillRule rule) {
 // stroker fails. nullopt without a path or without an area.
 static std::optional<Path> use_up_as_stroke(PresSpace& ps) {
   if (!have_path(ps)) return std::nullopt;
-  std::optional<Path> area = stroke::stroke_area(*ps.finished, stroke_style(ps));
+  // The area is needed only as far as the client, and a little beyond for
+  // the anti-aliased edge and a cosmetic outline of a modified path.
+  const Device& d = ps.device();
+  const BoxD client = BoxD{-0.5, -0.5, d.width - 0.5, d.height - 0.5}.grown(2);
+  std::optional<Path> area = stroke::stroke_area(*ps.finished, stroke_style(ps), &client);
   ps.finished.reset();
   return area;
 }
@@ -224,15 +230,13 @@ bool set_clip_path(PresSpace& ps, FillRule rule, ClipMode mode) {
   if (!have_path(ps)) return false;
   Path p = closed(*ps.finished);
   ps.finished.reset();
-  if (mode == ClipMode::Replace) ps.clip_paths.clear();
-  ps.clip_paths.push_back({std::move(p), rule});
-  ps.apply_clip();
+  std::vector<ClipArea> clip;
+  if (mode == ClipMode::Intersect) clip = ps.clip_paths();
+  clip.push_back({std::move(p), rule});
+  ps.set_clip_paths(std::move(clip));
   return true;
 }
 
-void reset_clip_path(PresSpace& ps) {
-  ps.clip_paths.clear();
-  ps.apply_clip();
-}
+void reset_clip_path(PresSpace& ps) { ps.set_clip_paths({}); }
 
 }  // namespace pm::gpi

@@ -1,5 +1,6 @@
 #include "gpi/ps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "core/handles.h"
 #include "core/runtime.h"
 #include "font/metrics.h"
+#include "gpi/glyphs.h"
 #include "gpi/render.h"
 
 namespace pm::gpi {
@@ -28,60 +30,36 @@ bool color_rgb(long index, uint32_t* rgb) {
 }
 
 PresSpace::PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device& dev, const cairo_region_t* clip)
-    : hdc_(hdc), dev_(dev), height_(height), cr_(cairo_create(target)) {
+    : hdc_(hdc), dev_(dev), height_(height), canvas_(target, height, clip) {
   if (clip) update_.reset(cairo_region_copy(clip));
   // The default character box: 12 points at the device's font resolution,
   // in sixteenths of a pel.
   char_box.cx = FIXED(((16 * dev.dpi_x * 120 + 360) / 720) << 12);
   char_box.cy = FIXED(((16 * dev.dpi_y * 120 + 360) / 720) << 12);
-  apply_clip();
-}
-
-void PresSpace::apply_clip() {
-  cairo_t* c = cr_.get();
-  cairo_reset_clip(c);
-  cairo_identity_matrix(c);
-  if (update_) {
-    cairo_new_path(c);
-    int n = cairo_region_num_rectangles(update_.get());
-    for (int i = 0; i < n; ++i) {
-      cairo_rectangle_int_t r;
-      cairo_region_get_rectangle(update_.get(), i, &r);
-      cairo_rectangle(c, r.x, r.y, r.width, r.height);
-    }
-    cairo_clip(c);
-  }
-  // World to pixels: y up, a world point at a pixel's centre.
-  cairo_matrix_t m;
-  cairo_matrix_init(&m, 1, 0, 0, -1, 0.5, height_ - 0.5);
-  cairo_set_matrix(c, &m);
-  for (const ClipArea& a : clip_paths) {
-    set_path(c, a.path);
-    cairo_set_fill_rule(c, cairo_rule(a.rule));
-    cairo_clip(c);
-  }
 }
 
 void PresSpace::use_color(long index) {
   uint32_t rgb = 0;
   color_rgb(index, &rgb);
-  set_source_rgb(cr_.get(), rgb);
+  set_source_rgb(cr(), rgb);
 }
 
-font::Face* PresSpace::face() {
+font::Face* PresSpace::face() { return shared_face().get(); }
+
+std::shared_ptr<font::Face> PresSpace::shared_face() {
   if (charset != LCID_DEFAULT) {
     auto it = fonts.find(charset);
     if (it != fonts.end()) {
       LogFont& f = it->second;
       if (!f.face) f.face = font::open_cached(f.info->file, f.info->index, f.info->symbol);
-      if (f.face) return f.face.get();
+      if (f.face) return f.face;
     }
   }
   if (!default_face_) {
     font::FaceRef d = font::Catalog::get().default_face();
     default_face_ = font::open_cached(d->file, d->index, d->symbol);
   }
-  return default_face_.get();
+  return default_face_;
 }
 
 font::Face* PresSpace::open_face(const font::FaceInfo& info) {
@@ -188,17 +166,28 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
     });
     return true;
   }
-  font::Face* f = face();
+  std::shared_ptr<font::Face> f = shared_face();
   if (!f) return false;
   font::Layout l = font::layout(*f, a, text, int(count));
   PointD origin{double(start.x), double(start.y)};
   position_.set(pen_end(start, a, l));
   if (in_path) {
-    font::append_outline(*f, a, l, origin, &building);
+    // The path may be filled, clipped to or stroked later, all within the
+    // client: glyphs farther from it than its larger side are left out.
+    const double margin = std::max(dev_.width, height_);
+    const font::Area near{-0.5 - margin, -0.5 - margin, dev_.width - 0.5 + margin, height_ - 0.5 + margin};
+    font::append_outline(*f, a, l, origin, &building, &near);
     return true;
   }
+  use_color(color);
+  if (!dev_.vector) {
+    draw_glyphs(cr(), f, a, l, origin);
+    return true;
+  }
+  // A vector target keeps text as filled outlines.
+  const font::Area client{-1.5, -1.5, dev_.width + 0.5, height_ + 0.5};
   Path p;
-  font::append_outline(*f, a, l, origin, &p);
+  font::append_outline(*f, a, l, origin, &p, &client);
   fill(p, FillRule::Winding);
   return true;
 }
@@ -217,7 +206,7 @@ bool PresSpace::text_box(const char* text, long count, POINTL out[5]) {
 }
 
 void PresSpace::fill(const Path& path, FillRule rule) {
-  cairo_t* c = cr_.get();
+  cairo_t* c = cr();
   set_path(c, path);
   cairo_set_fill_rule(c, cairo_rule(rule));
   use_color(color);
@@ -248,9 +237,14 @@ HPS create_ps(cairo_surface_t* target, int height, const Device& dev, const cair
   return h;
 }
 
+void flush_ps(HPS hps) {
+  if (PresSpace* ps = lookup_ps(hps)) ps->flush();
+}
+
 void destroy_ps(HPS hps) {
   Spaces& t = spaces();
   if (auto ps = t.ps.take(hps)) {
+    ps->flush();
     draw_notes(*ps);  // the paint is over: its annotations go on top
     t.devices.take(ps->hdc());
   }

@@ -17,6 +17,7 @@
 #include "font/face.h"
 #include "font/text.h"
 #include "gpi/annotate.h"
+#include "gpi/canvas.h"
 #include "gpi/position.h"
 #include "gpi/spaces.h"
 #include "pm/pm.h"
@@ -40,7 +41,12 @@ class PresSpace {
 
   HDC hdc() const { return hdc_; }
   const Device& device() const { return dev_; }
-  cairo_t* cr() const { return cr_.get(); }
+  // The context everything is drawn with (see gpi/canvas.h), and what
+  // holds back lines and the clip group.
+  cairo_t* cr() { return canvas_.cr(); }
+  Canvas& canvas() { return canvas_; }
+  // Paints what the canvas holds back.
+  void flush() { canvas_.flush(); }
 
   // Attributes, as the program set them (the public header's values).
   long color = CLR_DEFAULT;
@@ -79,19 +85,14 @@ class PresSpace {
 
   // Clip paths in force (world coordinates), each with its fill rule; the
   // clip is the intersection of them all.
-  struct ClipArea {
-    Path path;
-    FillRule rule = FillRule::Alternate;
-  };
-  std::vector<ClipArea> clip_paths;
-
-  // Re-applies the update region and the clip path to the cairo context.
-  void apply_clip();
+  const std::vector<ClipArea>& clip_paths() const { return canvas_.clip(); }
+  void set_clip_paths(std::vector<ClipArea> paths) { canvas_.set_clip(std::move(paths)); }
   // Sets the cairo source to a colour of the default table.
   void use_color(long index);
 
   // The face, name and box the current character set draws with.
   font::Face* face();
+  std::shared_ptr<font::Face> shared_face();
   font::FaceRef face_ref();
   const font::FaceInfo& face_info();
   font::TextAttrs text_attrs() const;
@@ -114,8 +115,8 @@ class PresSpace {
   HDC hdc_;
   Device dev_;
   int height_;
-  CairoPtr cr_;
   RegionPtr update_;
+  Canvas canvas_;
   std::shared_ptr<font::Face> default_face_;
   Position position_;
 

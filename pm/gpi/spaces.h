@@ -20,6 +20,10 @@ struct Device {
 // A space drawing on `target`, height pixels high, with its device. clip:
 // the area output is limited to, in pixels (null: the whole target).
 HPS create_ps(cairo_surface_t* target, int height, const Device& dev, const cairo_region_t* clip);
+// Paints what the space holds back to draw together (lines in one colour,
+// drawing under a clip path): at the end of a paint, before the target's
+// pels are shown or read. destroy_ps does it too, before the space goes.
+void flush_ps(HPS hps);
 void destroy_ps(HPS hps);
 const Device* lookup_device(HDC hdc);
 

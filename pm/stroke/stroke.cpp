@@ -13,13 +13,23 @@ namespace pm::stroke {
 
 namespace {
 
-// The process's GEOS context, owned by the runtime.
+// The last stroke's input and area.
+struct LastStroke {
+  Path path;
+  StrokeStyle style;
+  std::optional<BoxD> seen;
+  std::optional<Path> area;
+};
+
+// The process's GEOS context and the last stroke, owned by the runtime.
 struct Context {
   GEOSContextHandle_t handle = GEOS_init_r();
+  std::optional<LastStroke> last;
   ~Context() { GEOS_finish_r(handle); }
 };
 
-GEOSContextHandle_t geos() { return Runtime::get().use<Context>().handle; }
+Context& context() { return Runtime::get().use<Context>(); }
+GEOSContextHandle_t geos() { return context().handle; }
 
 using GeomPtr = OwnedIn<GEOSGeometry, GEOSContextHandle_t, GEOSGeom_destroy_r>;
 using ParamsPtr = OwnedIn<GEOSBufferParams, GEOSContextHandle_t, GEOSBufferParams_destroy_r>;
@@ -102,11 +112,13 @@ void add_ring(const GEOSGeometry* ring, bool ccw, Path* out) {
   out->close();
 }
 
-}  // namespace
-
-std::optional<Path> stroke_area(const Path& path, const StrokeStyle& style) {
+// The area, computed.
+std::optional<Path> buffer(const Path& path, const StrokeStyle& style, const BoxD* seen) {
   Path out;
   std::vector<Polyline> lines = flatten(path, kFlatness);
+  // Past the reach nothing of the line's area can come into sight: the
+  // parts cut away there, and the ends the cuts make, all lie beyond it.
+  if (seen) lines = clip(lines, seen->grown(reach(style)));
   if (lines.empty() || style.width <= 0) return out;
 
   GEOSContextHandle_t ctx = geos();
@@ -135,6 +147,22 @@ std::optional<Path> stroke_area(const Path& path, const StrokeStyle& style) {
     for (int h = 0; h < holes; ++h) add_ring(GEOSGetInteriorRingN_r(ctx, poly, h), false, &out);
   }
   return out;
+}
+
+}  // namespace
+
+double reach(const StrokeStyle& style) {
+  // A mitre is cut at the limit, its corners a little further out; a
+  // square end's corners lie half a width times the root of two away.
+  return style.width / 2 * (style.join == LineJoin::Mitre ? kMitreLimit + 1 : 2);
+}
+
+std::optional<Path> stroke_area(const Path& path, const StrokeStyle& style, const BoxD* seen) {
+  std::optional<LastStroke>& last = context().last;
+  const std::optional<BoxD> box = seen ? std::optional<BoxD>(*seen) : std::nullopt;
+  if (!last || !(last->style == style && last->seen == box && last->path == path))
+    last = LastStroke{path, style, box, buffer(path, style, seen)};
+  return last->area;
 }
 
 }  // namespace pm::stroke

@@ -132,6 +132,7 @@ void System::resize(HWND hclient, Window& w, int width, int height) {
   } else {
     // Keep what was painted, anchored at the lower-left corner, and repaint
     // only what the new size uncovers.
+    if (w.paint_ps) gpi::flush_ps(w.paint_ps);
     CairoPtr cr(cairo_create(back.get()));
     cairo_set_source_surface(cr.get(), w.back.get(), 0, height - old_h);
     cairo_paint(cr.get());
@@ -307,6 +308,8 @@ bool System::end_paint(HPS hps) {
   });
   Window* w = windows_.get(owner);
   if (!w) return false;
+  // Destroying the space paints what it held back to draw together (and
+  // any annotations over it) before the picture is shown.
   gpi::destroy_ps(hps);
   w->paint_ps = NULLHANDLE;
   cairo_surface_flush(w->back.get());

@@ -38,4 +38,9 @@ MemoryPS::MemoryPS(int width, int height, int dpi_x, int dpi_y)
 
 MemoryPS::~MemoryPS() { pm::gpi::destroy_ps(hps_); }
 
+uint32_t MemoryPS::pixel(int x, int y) const {
+  pm::gpi::flush_ps(hps_);
+  return surface_.pixel(x, y);
+}
+
 }  // namespace testing_support

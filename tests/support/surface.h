@@ -42,7 +42,8 @@ class MemoryPS {
   HPS hps() const { return hps_; }
   pm::gpi::PresSpace& ps() const { return *pm::gpi::lookup_ps(hps_); }
   cairo_surface_t* surface() const { return surface_.get(); }
-  uint32_t pixel(int x, int y) const { return surface_.pixel(x, y); }
+  // Paints what the space holds back first (pm::gpi::flush_ps).
+  uint32_t pixel(int x, int y) const;
 
  private:
   Surface surface_;

@@ -320,6 +320,30 @@ TEST(PathDemos, TlmaskColoursOnlyTheInsideOfTheLettersInAllSixColours) {
   for (int i = 0; i < 6; ++i) EXPECT_GT(seen[i], 200) << "colour " << i + 1;
 }
 
+// Neighbouring curves of a band share pels; stroked one by one, each such
+// pel was covered partly twice and never reached the band's colour, which
+// left light seams all over the letters.
+TEST(PathDemos, TlmaskFillsTheLettersWithItsBandsPureColours) {
+  const uint32_t colours[6] = {0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF, 0xFFFF00};
+  Render r = render("tlmask", "800x600");
+  ASSERT_EQ(r.exit_code, 0) << r.error;
+  const Image& img = r.image;
+  Letters hello(kItalic, 1440, "Hello!", placement(r).origin, img.width, img.height);
+  int inside = 0, pure = 0;
+  int seen[6] = {};
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      if (!hello.inside(x, y) || hello.distance(x, y) <= 1.5) continue;
+      ++inside;
+      for (int i = 0; i < 6; ++i)
+        if (img.world(x, y) == colours[i]) ++pure, ++seen[i];
+    }
+  ASSERT_GT(inside, 5000);
+  // Only where two bands meet may a pel blend their colours.
+  EXPECT_GT(pure, inside * 9 / 10);
+  for (int i = 0; i < 6; ++i) EXPECT_GT(seen[i], 200) << "colour " << i + 1;
+}
+
 TEST(PathDemos, TlmaskDrawsOneCurvePerRowAndNoneAtHeightZero) {
   Render r = render("tlmask", "800x0,800x120");
   ASSERT_EQ(r.exit_code, 0) << r.error;

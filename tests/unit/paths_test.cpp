@@ -2,17 +2,20 @@
 // area patterns and clip paths, judged on the pels they paint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "gpi/draw.h"
 #include "shell/toolkit.h"
+#include "stroke/stroke.h"
 #include "support/surface.h"
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kBlue = 0x0000FF;
+constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
 
 // An erased presentation space with helpers to read what was painted.
 class Canvas : public testing_support::MemoryPS {
@@ -159,7 +162,7 @@ TEST(PathBracket, BracketsPairUpAndThereIsOnlyPathOne) {
   EXPECT_TRUE(c.inked(120, 30));
 }
 
-TEST(PathBracket, TextInThePathIsExactlyTheTextCharStringAtFills) {
+TEST(PathBracket, TextInThePathIsTheTextCharStringAtDraws) {
   struct Attrs {
     const char* name;
     POINTL shear;
@@ -202,7 +205,23 @@ TEST(PathBracket, TextInThePathIsExactlyTheTextCharStringAtFills) {
       }
     }
     EXPECT_GT(drawn.count([&](int x, int y) { return drawn.pixel(x, y) != kWhite; }), 500);
-    EXPECT_EQ(filled.pels(), drawn.pels());
+    // Drawn glyphs stand within a sixteenth of a pel of their outlines:
+    // they differ from the filled path by anti-aliasing levels on the
+    // edges alone, and hold the same ink.
+    const std::vector<bool> edge = edges(filled);
+    double ink_drawn = 0, ink_filled = 0;
+    int off_edge = 0, worst = 0;
+    for (int y = 0; y < filled.h; ++y)
+      for (int x = 0; x < filled.w; ++x) {
+        ink_drawn += drawn.ink(x, y);
+        ink_filled += filled.ink(x, y);
+        int diff = int(std::lround(255 * std::fabs(drawn.ink(x, y) - filled.ink(x, y))));
+        worst = std::max(worst, diff);
+        if (diff > 0 && !near(edge, filled.w, filled.h, x, y, 1)) ++off_edge;
+      }
+    EXPECT_EQ(off_edge, 0);
+    EXPECT_LE(worst, 64);  // a quarter pel
+    EXPECT_NEAR(ink_drawn, ink_filled, 0.01 * ink_filled);
     EXPECT_EQ(ends[0].x, ends[1].x);
     EXPECT_EQ(ends[0].y, ends[1].y);
   }
@@ -283,6 +302,59 @@ TEST(CosmeticLines, ASplineIsOneCubicFromTheCurrentPosition) {
   EXPECT_TRUE(c.count([&](int x, int y) { return x == 100 && y < 95 && c.inked(x, y); }) > 0);
   EXPECT_EQ(c.ps().position().x, 130);
   EXPECT_EQ(c.ps().position().y, 100);
+}
+
+// Lines in one colour are held back and stroked together; whatever comes
+// next must still land over them, and a clip set after them must not cut
+// them. A red line along row 75, then something over its right half.
+TEST(CosmeticLines, LinesHeldBackArePaintedBeforeWhatComesNext) {
+  struct Case {
+    const char* what;
+    std::function<void(Canvas&)> then;
+    uint32_t left, right;  // the pels at (50, 75) and (150, 75)
+  };
+  const Case cases[] = {
+      {"a line in another colour",
+       [](Canvas& c) {
+         GpiSetColor(c.hps(), CLR_BLUE);
+         c.move(100, 75);
+         c.line(199, 75);
+       },
+       kRed, kBlue},
+      {"a filled box",
+       [](Canvas& c) {
+         GpiSetColor(c.hps(), CLR_BLUE);
+         c.box(DRO_FILL, 100, 0, 199, 149);
+       },
+       kRed, kBlue},
+      {"a filled path",
+       [](Canvas& c) {
+         GpiSetColor(c.hps(), CLR_BLUE);
+         c.box_path(100, 0, 199, 149);
+         GpiFillPath(c.hps(), 1, 0);
+       },
+       kRed, kBlue},
+      {"a clip path, then a line over all the row",
+       [](Canvas& c) {
+         c.box_path(100, 0, 199, 149);
+         GpiSetClipPath(c.hps(), 1, SCP_AND);
+         GpiSetColor(c.hps(), CLR_BLUE);
+         c.move(0, 75);
+         c.line(199, 75);
+       },
+       kRed, kBlue},
+      {"the erase", [](Canvas& c) { GpiErase(c.hps()); }, kWhite, kWhite},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Canvas c;
+    GpiSetColor(c.hps(), CLR_RED);
+    c.move(0, 75);
+    c.line(199, 75);
+    k.then(c);
+    EXPECT_EQ(c.pixel(50, 75), k.left);
+    EXPECT_EQ(c.pixel(150, 75), k.right);
+  }
 }
 
 // --- Areas ------------------------------------------------------------------
@@ -701,6 +773,105 @@ TEST(WideLines, AWidthBelowOneIsTheThinnestLine) {
   }
 }
 
+// A path that runs far past the client is buffered only as far as its line
+// can reach into the client: what shows is the whole line's, pel for pel.
+namespace far {
+
+// The space's path 1 stroked by the entry point, and its whole area (not
+// cut at the client) filled on a second space.
+void stroke_both_ways(Canvas& cut, Canvas& whole) {
+  const pm::stroke::StrokeStyle style = pm::gpi::stroke_style(cut.ps());
+  std::optional<pm::Path> area = pm::stroke::stroke_area(*cut.ps().finished, style);
+  ASSERT_TRUE(area);
+  pm::gpi::fill_area(whole.ps(), *area, pm::FillRule::Winding);
+  ASSERT_EQ(GpiStrokePath(cut.hps(), 1, 0), GPI_OK);
+}
+
+void sheared_text(Canvas& c, LONG shear) {
+  SIZEF box{FIXED(40 << 16), FIXED(40 << 16)};
+  GpiSetCharBox(c.hps(), &box);
+  POINTL s{shear, 1}, at{10, 60};
+  GpiSetCharShear(c.hps(), &s);
+  GpiBeginPath(c.hps(), 1);
+  GpiCharStringAt(c.hps(), &at, 5, "Hello");
+  GpiEndPath(c.hps());
+}
+
+}  // namespace far
+
+TEST(WideLines, APathFarPastTheClientShowsAsItsWholeLineWould) {
+  struct Case {
+    const char* what;
+    LONG width, join, end;
+    std::function<void(Canvas&)> path;
+  };
+  const Case cases[] = {
+      {"text sheared far to the right", 25, LINEJOIN_BEVEL, LINEEND_FLAT, [](Canvas& c) { far::sheared_text(c, 30); }},
+      {"the same, mitred, round ends", 25, LINEJOIN_MITRE, LINEEND_ROUND, [](Canvas& c) { far::sheared_text(c, 30); }},
+      {"sheared far to the left, square ends", 9, LINEJOIN_ROUND, LINEEND_SQUARE,
+       [](Canvas& c) { far::sheared_text(c, -40); }},
+      // The sharp corner lies 25 pels above the client; its mitre reaches
+      // 50 pels down from it, into the client.
+      {"a mitre from a corner above the client", 10, LINEJOIN_MITRE, LINEEND_FLAT,
+       [](Canvas& c) {
+         GpiBeginPath(c.hps(), 1);
+         c.move(90, 300);
+         c.line(100, 175);
+         c.line(110, 300);
+         GpiEndPath(c.hps());
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Canvas cut, whole;
+    GpiSetLineWidthGeom(cut.hps(), k.width);
+    GpiSetLineJoin(cut.hps(), k.join);
+    GpiSetLineEnd(cut.hps(), k.end);
+    k.path(cut);
+    // The outline of the line, as modifying makes it, stays near the client.
+    ASSERT_TRUE(GpiModifyPath(cut.hps(), 1, MPATH_STROKE));
+    // The figures are cut at the client grown by the reach (and two pels),
+    // and the line's area reaches as far again from the cuts.
+    const double reach = 2 * pm::stroke::reach(pm::gpi::stroke_style(cut.ps())) + 3;
+    pm::BoxD outline = pm::bounds(*cut.ps().finished);
+    EXPECT_GE(outline.x0, -reach);
+    EXPECT_GE(outline.y0, -reach);
+    EXPECT_LE(outline.x1, cut.w + reach);
+    EXPECT_LE(outline.y1, cut.h + reach);
+
+    k.path(cut);
+    far::stroke_both_ways(cut, whole);
+    // GEOS simplifies what it offsets within a hundredth of the width, so
+    // an edge may lie that much apart where the input was cut, and no more.
+    const int moved = int(std::ceil(255 * 0.01 * k.width));
+    std::vector<uint32_t> a = cut.pels(), b = whole.pels();
+    int worse = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+      for (int sh : {0, 8, 16}) worse += std::abs(int(a[i] >> sh & 0xFF) - int(b[i] >> sh & 0xFF)) > moved;
+    EXPECT_EQ(worse, 0);
+    EXPECT_FALSE(cut.blank());
+  }
+}
+
+// A shear of (1000000, 1) lays the text along the x axis for millions of
+// pels; a line 25928 wide along it covers the whole client.
+TEST(WideLines, AHugeShearAndWidthStrokeOnlyWhatCanShow) {
+  Canvas c;
+  POINTL s{1000000, 1}, at{20, 70};
+  GpiSetCharShear(c.hps(), &s);
+  GpiSetLineWidthGeom(c.hps(), 25928);
+  GpiBeginPath(c.hps(), 1);
+  GpiCharStringAt(c.hps(), &at, 6, "Hello!");
+  GpiEndPath(c.hps());
+  ASSERT_TRUE(GpiModifyPath(c.hps(), 1, MPATH_STROKE));
+  EXPECT_LT(c.ps().finished->segments().size(), 20000u);
+  GpiBeginPath(c.hps(), 1);
+  GpiCharStringAt(c.hps(), &at, 6, "Hello!");
+  GpiEndPath(c.hps());
+  ASSERT_EQ(GpiStrokePath(c.hps(), 1, 0), GPI_OK);
+  EXPECT_EQ(c.count([&](int x, int y) { return c.pixel(x, y) != kBlack; }), 0);
+}
+
 TEST(WideLines, TheStrokeIsFilledWithThePattern) {
   Canvas c;
   GpiSetPattern(c.hps(), PATSYM_HATCH);
@@ -764,6 +935,68 @@ TEST(ClipPaths, AlternateAndWindingRules) {
     EXPECT_EQ(c.pixel(100, 75), rule == SCP_WINDING ? kBlue : kWhite);
     EXPECT_EQ(c.pixel(10, 75), kWhite);
   }
+}
+
+// Under clip paths everything is drawn into one group that the clip masks
+// once: the same pels as clipping each stroke and fill, but on the clip's
+// anti-aliased edge. A diamond and'ed with a box, compared with the same
+// drawing unclipped.
+TEST(ClipPaths, DrawingUnderThemIsTheUnclippedDrawingInsideAndNothingOutside) {
+  auto draw = [](Canvas& c) {
+    for (LONG y = -40; y < 190; ++y) {
+      GpiSetColor(c.hps(), (y / 8 % 6 + 6) % 6 + 1);
+      c.move(0, y);
+      POINTL curve[3] = {{66, y + 50}, {133, y - 50}, {199, y}};
+      GpiPolySpline(c.hps(), 3, curve);
+    }
+    GpiSetColor(c.hps(), CLR_DARKGRAY);
+    GpiSetPattern(c.hps(), PATSYM_HATCH);
+    c.box(DRO_FILL, 30, 30, 90, 60);
+    GpiSetPattern(c.hps(), PATSYM_SOLID);
+    GpiSetLineWidthGeom(c.hps(), 12);
+    GpiBeginPath(c.hps(), 1);
+    c.move(40, 120);
+    c.line(170, 20);
+    GpiEndPath(c.hps());
+    GpiStrokePath(c.hps(), 1, 0);
+  };
+  Canvas clipped, free;
+  GpiBeginPath(clipped.hps(), 1);
+  clipped.move(100, 10);
+  clipped.line(180, 75);
+  clipped.line(100, 140);
+  clipped.line(20, 75);
+  GpiEndPath(clipped.hps());
+  ASSERT_TRUE(GpiSetClipPath(clipped.hps(), 1, SCP_AND));
+  clipped.box_path(60, 0, 199, 149);
+  ASSERT_TRUE(GpiSetClipPath(clipped.hps(), 1, SCP_AND));
+  draw(clipped);
+  draw(free);
+  // Without the clip a line shows everywhere, and what came before stays
+  // clipped.
+  ASSERT_TRUE(GpiSetClipPath(clipped.hps(), 0, SCP_RESET));
+  GpiSetColor(clipped.hps(), CLR_GREEN);
+  clipped.move(0, 2);
+  clipped.line(199, 2);
+
+  int inside = 0, wrong = 0;
+  for (int y = 4; y < clipped.h; ++y)
+    for (int x = 0; x < clipped.w; ++x) {
+      // Distances to the diamond's edge (inside positive) and the box's.
+      double a = 80, b = 65;
+      double diamond = (1 - std::abs(x - 100) / a - std::abs(y - 75) / b) / std::hypot(1 / a, 1 / b);
+      double box = x - 60;
+      if (std::abs(diamond) < 1.5 || std::abs(box) < 1.5) continue;
+      bool in = diamond > 0 && box > 0;
+      inside += in;
+      // The group is composited once more, which may round a level.
+      const uint32_t p = clipped.pixel(x, y), q = in ? free.pixel(x, y) : kWhite;
+      for (int sh : {0, 8, 16}) wrong += std::abs(int(p >> sh & 0xFF) - int(q >> sh & 0xFF)) > 1;
+    }
+  EXPECT_GT(inside, 3000);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(clipped.pixel(5, 2), kGreen);
+  EXPECT_EQ(clipped.pixel(195, 2), kGreen);
 }
 
 }  // namespace
