@@ -106,7 +106,8 @@ std::string launch_table(Workspace& ws, const Options& opt, int* failures) {
   const int big = opt.face_counts.back();
   const std::string conf = ws.generated(big).conf();
   std::ostringstream out, notes;
-  out << "| program | ms 800x600 | pango-view ms 800x600 | vs pango-view 800x600 | vs pango-view 1920x1080 | vs floor 800x600 | "
+  out << "| program | ms 800x600 | pango-view ms 800x600 | vs pango-view 800x600 | vs pango-view 1920x1080 | vs floor "
+         "800x600 | "
          "vs floor 1920x1080 | " +
              std::to_string(big) + " faces vs own | " + std::to_string(big) +
              " faces vs pango-view | peak memory vs pango-view |\n"

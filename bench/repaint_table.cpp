@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/surface.h"
 #include "figures.h"
+#include "support/surface.h"
 #include "tables.h"
 
 #define DEMO(name) void PaintClient_##name(HPS hps, SHORT cxClient, SHORT cyClient);

@@ -24,8 +24,7 @@ struct Run {
 } run;
 
 [[noreturn]] void fail(const char* what, long offset, long count) {
-  std::fprintf(stderr, "FormatParagraph: %s (offset %ld, count %ld, text of %zu)\n", what, offset, count,
-               run.length);
+  std::fprintf(stderr, "FormatParagraph: %s (offset %ld, count %ld, text of %zu)\n", what, offset, count, run.length);
   std::abort();
 }
 

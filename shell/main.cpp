@@ -1,8 +1,8 @@
 // The entry point of every demo program built on the shell.
 #include "shell/shell.h"
 
-static ULONG flFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON |
-                            FCF_SHELLPOSITION | FCF_TASKLIST;
+static ULONG flFrameFlags =
+    FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION | FCF_TASKLIST;
 
 int main() {
   static CHAR szClientClass[] = "TypeLab";
@@ -16,8 +16,8 @@ int main() {
 
   WinRegisterClass(hab, szClientClass, ClientWndProc, CS_SIZEREDRAW, 0);
 
-  hwndFrame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrameFlags, szClientClass, NULL, 0L, NULLHANDLE, 0,
-                                 &hwndClient);
+  hwndFrame =
+      WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrameFlags, szClientClass, NULL, 0L, NULLHANDLE, 0, &hwndClient);
 
   while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
 

@@ -64,7 +64,7 @@ BOOL ScaleOutlineFont(HPS hps, LONG lPointSize, LONG lPointWidth) {
 // rebuilt when the platform reports a change of the public fonts.
 static POUTLINEFACELIST pofl = NULL;
 
-#define OUTLINEFACELIST_SIZE(n) (offsetof(OUTLINEFACELIST, aszFacename) + (size_t)(n) * FACESIZE)
+#define OUTLINEFACELIST_SIZE(n) (offsetof(OUTLINEFACELIST, aszFacename) + (size_t)(n)*FACESIZE)
 
 POUTLINEFACELIST QueryOutlineFaces(HPS hps) {
   HAB hab;

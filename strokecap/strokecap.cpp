@@ -6,8 +6,8 @@
 #include "figures.h"
 
 static LONG cxClient, cyClient;  // unsigned 16-bit sizes, widened
-static ULONG flFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON |
-                            FCF_SHELLPOSITION | FCF_TASKLIST;
+static ULONG flFrameFlags =
+    FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION | FCF_TASKLIST;
 
 static MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   HPS hps;
@@ -40,8 +40,8 @@ int main() {
 
   WinRegisterClass(hab, szClientClass, ClientWndProc, CS_SIZEREDRAW, 0);
 
-  hwndFrame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrameFlags, szClientClass, NULL, 0L, NULLHANDLE, 0,
-                                 &hwndClient);
+  hwndFrame =
+      WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrameFlags, szClientClass, NULL, 0L, NULLHANDLE, 0, &hwndClient);
 
   while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
 

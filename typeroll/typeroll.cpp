@@ -82,9 +82,7 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinReleasePS(hps);
       return 0;
 
-    case WM_SIZE:
-      cyClient = SHORT2FROMMP(mp2);
-      return 0;
+    case WM_SIZE: cyClient = SHORT2FROMMP(mp2); return 0;
 
     case WM_PAINT:
       hps = WinBeginPaint(hwnd, NULLHANDLE, NULL);
@@ -136,9 +134,7 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinEndPaint(hps);
       return 0;
 
-    case WM_DESTROY:
-      ReleaseFonts();
-      return 0;
+    case WM_DESTROY: ReleaseFonts(); return 0;
   }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

@@ -61,12 +61,8 @@ VOID FormatParagraph(HPS hps, PCSZ pszText, const RECTL* prcl, SHORT sAlign, SHO
     lExtra = lWidth - aptl[TXTBOX_CONCAT].x;
 
     switch (sAlign) {
-      case ALIGN_RIGHT:
-        x = prcl->xLeft + lExtra;
-        break;
-      case ALIGN_CENTER:
-        x = prcl->xLeft + lExtra / 2;
-        break;
+      case ALIGN_RIGHT: x = prcl->xLeft + lExtra; break;
+      case ALIGN_CENTER: x = prcl->xLeft + lExtra / 2; break;
       case ALIGN_JUSTIFY:
         x = prcl->xLeft;
         // The last line of the text is left as it is, flush left.
@@ -77,9 +73,7 @@ VOID FormatParagraph(HPS hps, PCSZ pszText, const RECTL* prcl, SHORT sAlign, SHO
             GpiSetCharExtra(hps, SpreadFixed(lExtra, lCount - 1));
         }
         break;
-      default:
-        x = prcl->xLeft;
-        break;
+      default: x = prcl->xLeft; break;
     }
 
     ptl.x = NarrowLong(x);

@@ -1,10 +1,10 @@
 // One paragraph of prose in 20-point type, broken into lines that fill the
 // client's width and justified flush with both edges, all but the last
 // line; every resize lays it out again.
+#include "tlalign.h"
 #include "paragraph.h"
 #include "shell/shell.h"
 #include "shell/toolkit.h"
-#include "tlalign.h"
 
 #define LCID_FONT 1
 

@@ -46,9 +46,10 @@ bool parse_sizes(const std::string& text, std::vector<Size>* out, std::string* e
     at = comma + 1;
   }
   if (out->empty())
-    *error = "pm: PM_SIZE must be WxH, each side a whole number from 0 to 32767, or a comma-separated list such as "
-             "320x200,800x600, got '" +
-             text + "'";
+    *error =
+        "pm: PM_SIZE must be WxH, each side a whole number from 0 to 32767, or a comma-separated list such as "
+        "320x200,800x600, got '" +
+        text + "'";
   return !out->empty();
 }
 

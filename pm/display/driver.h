@@ -24,7 +24,7 @@ struct Rect {
 struct Event {
   enum class Type { Size, Expose, Close };
   Type type = Type::Expose;
-  uint32_t window = 0;  // the id that create_window returned
+  uint32_t window = 0;        // the id that create_window returned
   int width = 0, height = 0;  // Size: the new client size
   Rect rect;                  // Expose: the area to repaint
 };

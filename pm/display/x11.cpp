@@ -193,9 +193,8 @@ class X11Driver final : public Driver {
     attrs.border_pixel = 0;
     attrs.colormap = colormap_;
     attrs.event_mask = StructureNotifyMask | ExposureMask;
-    WindowOwner win(d, XCreateWindow(d, RootWindow(d, screen), 0, 0, unsigned(w), unsigned(h), 0, 24,
-                                     InputOutput, visual_, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask,
-                                     &attrs));
+    WindowOwner win(d, XCreateWindow(d, RootWindow(d, screen), 0, 0, unsigned(w), unsigned(h), 0, 24, InputOutput,
+                                     visual_, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attrs));
     if (!win.get()) return 0;
     const ::Window xw = win.get();
 
@@ -367,8 +366,7 @@ class X11Driver final : public Driver {
     *ev = Event{};
     ev->window = it->first;
     switch (xe.type) {
-      case ConfigureNotify:
-        return size_changed(w, xe.xconfigure.width, xe.xconfigure.height, ev);
+      case ConfigureNotify: return size_changed(w, xe.xconfigure.width, xe.xconfigure.height, ev);
       case MapNotify: {
         // A window manager may have resized the window before mapping it.
         ::Window root;
@@ -393,8 +391,7 @@ class X11Driver final : public Driver {
         if (xe.xdestroywindow.window != w.window.get()) return false;
         report_lost(it->first, w, ev);
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
 

@@ -99,10 +99,11 @@ void requery(FaceInfo* f) {
 std::string file_key(const std::string& file, int index) { return file + "\n" + std::to_string(index); }
 
 bool style_word(const std::string& w) {
-  static const char* words[] = {"regular", "italic", "oblique", "bold", "light", "medium", "thin", "black",
-                                "heavy", "book", "roman", "semibold", "demibold", "demi", "extrabold",
-                                "ultrabold", "extralight", "ultralight", "condensed", "narrow", "semilight",
-                                "normal", "semicondensed", "expanded", "extended"};
+  static const char* words[] = {"regular",   "italic",     "oblique",       "bold",      "light",
+                                "medium",    "thin",       "black",         "heavy",     "book",
+                                "roman",     "semibold",   "demibold",      "demi",      "extrabold",
+                                "ultrabold", "extralight", "ultralight",    "condensed", "narrow",
+                                "semilight", "normal",     "semicondensed", "expanded",  "extended"};
   std::string l = lower(w);
   for (const char* s : words)
     if (l == s) return true;

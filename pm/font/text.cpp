@@ -53,8 +53,8 @@ Area GlyphMatrix::map(const Area& area, PointD by) const {
   Area out{1, 1, 0, 0};
   if (area.empty()) return out;
   bool first = true;
-  for (PointD c : {PointD{area.x0, area.y0}, PointD{area.x1, area.y0}, PointD{area.x0, area.y1},
-                   PointD{area.x1, area.y1}}) {
+  for (PointD c :
+       {PointD{area.x0, area.y0}, PointD{area.x1, area.y0}, PointD{area.x0, area.y1}, PointD{area.x1, area.y1}}) {
     PointD p = apply(c);
     p = {p.x + by.x, p.y + by.y};
     if (first) out = {p.x, p.y, p.x, p.y};

@@ -6,17 +6,17 @@
 
 #include <vector>
 
-#include "font/face.h"
 #include "core/geometry.h"
+#include "font/face.h"
 
 namespace pm::font {
 
 struct TextAttrs {
-  double cx = 0, cy = 0;        // character box, world units; negative reflects
+  double cx = 0, cy = 0;          // character box, world units; negative reflects
   long shear_x = 0, shear_y = 1;  // upright strokes run along (shear_x, shear_y)
   long angle_x = 1, angle_y = 0;  // baseline direction
-  double extra = 0;             // added after every character
-  double break_extra = 0;       // added after every blank
+  double extra = 0;               // added after every character
+  double break_extra = 0;         // added after every blank
 };
 
 // Maps a point of the scaled glyph space, pen offset included, to world
@@ -35,8 +35,8 @@ class TextTransform {
 
 struct PlacedGlyph {
   unsigned id = 0;
-  double pen = 0;          // pen position along the baseline, world units
-  double ox = 0, oy = 0;   // glyph offset, font units
+  double pen = 0;         // pen position along the baseline, world units
+  double ox = 0, oy = 0;  // glyph offset, font units
 };
 
 struct Layout {

@@ -68,10 +68,22 @@ Path closed(const Path& path) {
   for (const Segment& s : path.segments()) {
     if (s.op == Segment::Op::Move && open) out.close();
     switch (s.op) {
-      case Segment::Op::Move: out.move_to(s.p[0]); open = false; break;
-      case Segment::Op::Line: out.line_to(s.p[0]); open = true; break;
-      case Segment::Op::Cubic: out.curve_to(s.p[0], s.p[1], s.p[2]); open = true; break;
-      case Segment::Op::Close: out.close(); open = false; break;
+      case Segment::Op::Move:
+        out.move_to(s.p[0]);
+        open = false;
+        break;
+      case Segment::Op::Line:
+        out.line_to(s.p[0]);
+        open = true;
+        break;
+      case Segment::Op::Cubic:
+        out.curve_to(s.p[0], s.p[1], s.p[2]);
+        open = true;
+        break;
+      case Segment::Op::Close:
+        out.close();
+        open = false;
+        break;
     }
   }
   if (open) out.close();

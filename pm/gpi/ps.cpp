@@ -14,9 +14,8 @@
 namespace pm::gpi {
 
 bool color_rgb(long index, uint32_t* rgb) {
-  static const uint32_t table[16] = {0xFFFFFF, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF,
-                                     0xFFFF00, 0x000000, 0x808080, 0x000080, 0x800000, 0x800080,
-                                     0x008000, 0x008080, 0x808000, 0xCCCCCC};
+  static const uint32_t table[16] = {0xFFFFFF, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF, 0xFFFF00, 0x000000,
+                                     0x808080, 0x000080, 0x800000, 0x800080, 0x008000, 0x008080, 0x808000, 0xCCCCCC};
   if (index >= 0 && index < 16) {
     *rgb = table[index];
   } else if (index == CLR_WHITE) {

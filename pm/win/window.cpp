@@ -315,8 +315,7 @@ bool System::end_paint(HPS hps) {
   cairo_surface_flush(w->back.get());
   Window* frame = windows_.get(w->partner);
   if (frame && driver_ && w->painted.width > 0 && w->painted.height > 0)
-    driver_->present(frame->native, w->back.get(),
-                     {w->painted.x, w->painted.y, w->painted.width, w->painted.height});
+    driver_->present(frame->native, w->back.get(), {w->painted.x, w->painted.y, w->painted.width, w->painted.height});
   return true;
 }
 

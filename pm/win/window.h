@@ -45,11 +45,11 @@ struct Window {
   ULONG class_style = 0;
   uint32_t native = 0;  // driver window id (frames only)
   int width = 0, height = 0;
-  SurfacePtr back;             // client back buffer
-  RegionPtr update;       // pixels to repaint, y down
-  bool size_redraw = false;    // resized with CS_SIZEREDRAW: paint even with no area
-  HPS paint_ps = NULLHANDLE;   // inside WinBeginPaint .. WinEndPaint
-  bool destroying = false;     // WM_DESTROY under way
+  SurfacePtr back;            // client back buffer
+  RegionPtr update;           // pixels to repaint, y down
+  bool size_redraw = false;   // resized with CS_SIZEREDRAW: paint even with no area
+  HPS paint_ps = NULLHANDLE;  // inside WinBeginPaint .. WinEndPaint
+  bool destroying = false;    // WM_DESTROY under way
   cairo_rectangle_int_t painted{};
 };
 

@@ -31,7 +31,10 @@ Render render(const std::string& program, const std::string& size, int dpi, cons
   Render r;
   TempDir dir;
   const std::string png = dir.file("out.png"), trace = dir.file("trace.txt");
-  Env all = {{"PM_OUTPUT", png}, {"PM_SIZE", size}, {"PM_DPI", std::to_string(dpi)}, {"PM_TRACE", trace},
+  Env all = {{"PM_OUTPUT", png},
+             {"PM_SIZE", size},
+             {"PM_DPI", std::to_string(dpi)},
+             {"PM_TRACE", trace},
              {"DISPLAY", std::nullopt}};
   for (const auto& [k, v] : env) all[k] = v;
 

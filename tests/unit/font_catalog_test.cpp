@@ -52,8 +52,7 @@ TEST(GpiQueryFonts, CountsThenFillsEveryFaceInNameOrder) {
   // Fewer than there are: the rest is the result, the count what was given.
   std::vector<FONTMETRICS> some(3);
   n = 3;
-  EXPECT_EQ(GpiQueryFonts(ps.hps(), QF_PUBLIC, nullptr, &n, sizeof(FONTMETRICS), some.data()),
-            LONG(faces.size()) - 3);
+  EXPECT_EQ(GpiQueryFonts(ps.hps(), QF_PUBLIC, nullptr, &n, sizeof(FONTMETRICS), some.data()), LONG(faces.size()) - 3);
   EXPECT_EQ(n, 3);
 
   // More than there are: all of them, and nothing left over.
@@ -141,8 +140,7 @@ TEST(GpiQueryFonts, ListsBitmapFacesWithoutTheOutlineBitAndLeavesOutWhatFreeType
   fonts.write("tiny.bdf", kBitmapFont);
   fonts.copy(kSerif, "broken.ttf");
   MemoryPS ps;
-  EXPECT_EQ(names(query_fonts(ps.hps())),
-            (std::vector<std::string>{"DejaVu Sans", "Liberation Serif", "Tiny Bitmap"}));
+  EXPECT_EQ(names(query_fonts(ps.hps())), (std::vector<std::string>{"DejaVu Sans", "Liberation Serif", "Tiny Bitmap"}));
   std::vector<FONTMETRICS> fm = query_fonts(ps.hps());
   ASSERT_EQ(fm.size(), 3u);
   EXPECT_TRUE(fm[0].fsDefn & FM_DEFN_OUTLINE);

@@ -95,8 +95,9 @@ TEST(Layers, IncludesAgainstTheArrowsAreFound) {
     fs::create_directories((root / file).parent_path());
     std::ofstream(root / file) << text;
   };
-  write("win/window.cpp", "#include \"win/window.h\"\n#include \"gpi/spaces.h\"\n#include \"core/runtime.h\"\n"
-                          "#include <cairo.h>\n#include \"gpi/ps.h\"\n  # include \"font/face.h\"\n");
+  write("win/window.cpp",
+        "#include \"win/window.h\"\n#include \"gpi/spaces.h\"\n#include \"core/runtime.h\"\n"
+        "#include <cairo.h>\n#include \"gpi/ps.h\"\n  # include \"font/face.h\"\n");
   write("font/face.h", "#include \"pm/pm.h\"\n// #include \"gpi/ps.h\" (a comment)\n#include \"gpi/ps.h\"\n");
   write("core/runtime.h", "#include \"trace/trace.h\"\n");
   write("include/pm/pm.h", "#include \"pm/pmgpi.h\"\n#include \"core/geometry.h\"\n");

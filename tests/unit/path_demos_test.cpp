@@ -17,10 +17,10 @@
 #include "support/surface.h"
 
 using testing_support::Image;
-using testing_support::Render;
-using testing_support::render;
 using testing_support::point;
 using testing_support::points;
+using testing_support::Render;
+using testing_support::render;
 
 namespace {
 
@@ -140,7 +140,9 @@ Placement placement(const Render& r) {
   return p;
 }
 
-std::string at(LONG x, LONG y) { return "GpiCharStringAt (" + std::to_string(x) + "," + std::to_string(y) + ") 6 \"Hello!\" -> 1"; }
+std::string at(LONG x, LONG y) {
+  return "GpiCharStringAt (" + std::to_string(x) + "," + std::to_string(y) + ") 6 \"Hello!\" -> 1";
+}
 
 // The calls of the last paint that the program itself made: the shell's
 // erase and the toolkit's font and device calls left out.
@@ -240,14 +242,20 @@ TEST(PathDemos, TlumbraDrawsFromAnEighthAcrossAndAQuarterUp) {
     ASSERT_EQ(r.exit_code, 0) << r.error;
     std::string start = "(" + std::to_string(cx / 8) + "," + std::to_string(cy / 4) + ")";
     std::string box = "(" + std::to_string(cx) + "," + std::to_string(cy) + ")";
-    std::vector<std::string> want = {
-        "GpiSetColor 1 -> 1",           "GpiMove (0,0) -> 1",
-        "GpiBox 1 " + box + " 0 0 -> 1", "GpiSetCharSet 1 -> 1",
-        "GpiSetColor 9 -> 1",           "GpiSetCharBox (96,288) -> 1",
-        "GpiSetCharShear (2,1) -> 1",   "GpiCharStringAt " + start + " 6 \"Shadow\" -> 1",
-        "GpiSetColor 2 -> 1",           "GpiSetCharBox (96,96) -> 1",
-        "GpiSetCharShear (0,1) -> 1",   "GpiCharStringAt " + start + " 6 \"Shadow\" -> 1",
-        "GpiSetCharSet 0 -> 1",         "GpiDeleteSetId 1 -> 1"};
+    std::vector<std::string> want = {"GpiSetColor 1 -> 1",
+                                     "GpiMove (0,0) -> 1",
+                                     "GpiBox 1 " + box + " 0 0 -> 1",
+                                     "GpiSetCharSet 1 -> 1",
+                                     "GpiSetColor 9 -> 1",
+                                     "GpiSetCharBox (96,288) -> 1",
+                                     "GpiSetCharShear (2,1) -> 1",
+                                     "GpiCharStringAt " + start + " 6 \"Shadow\" -> 1",
+                                     "GpiSetColor 2 -> 1",
+                                     "GpiSetCharBox (96,96) -> 1",
+                                     "GpiSetCharShear (0,1) -> 1",
+                                     "GpiCharStringAt " + start + " 6 \"Shadow\" -> 1",
+                                     "GpiSetCharSet 0 -> 1",
+                                     "GpiDeleteSetId 1 -> 1"};
     EXPECT_EQ(own_calls(r), want);
 
     // The blue box leaves none of the erased client.

@@ -20,9 +20,7 @@ constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kBlue 
 // An erased presentation space with helpers to read what was painted.
 class Canvas : public testing_support::MemoryPS {
  public:
-  explicit Canvas(int width = 200, int height = 150) : MemoryPS(width, height), w(width), h(height) {
-    GpiErase(hps());
-  }
+  explicit Canvas(int width = 200, int height = 150) : MemoryPS(width, height), w(width), h(height) { GpiErase(hps()); }
   // How much black ink a pel holds, 0 (white) to 1 (black).
   double ink(int x, int y) const { return 1.0 - (pixel(x, y) & 0xFF) / 255.0; }
   bool inked(int x, int y) const { return ink(x, y) > 0.5; }
@@ -171,12 +169,9 @@ TEST(PathBracket, TextInThePathIsTheTextCharStringAtDraws) {
     double extra, break_extra;
   };
   const Attrs cases[] = {
-      {"upright", {0, 1}, {1, 0}, 40, 40, 0, 0},
-      {"sheared", {2, 3}, {1, 0}, 40, 40, 0, 0},
-      {"turned", {0, 1}, {3, 2}, 40, 40, 0, 0},
-      {"reflected", {0, 1}, {1, 0}, -40, -30, 0, 0},
-      {"upside down", {1, -2}, {1, 0}, 40, 40, 0, 0},
-      {"spaced", {0, 1}, {1, 0}, 30, 50, 3, 7.5},
+      {"upright", {0, 1}, {1, 0}, 40, 40, 0, 0},      {"sheared", {2, 3}, {1, 0}, 40, 40, 0, 0},
+      {"turned", {0, 1}, {3, 2}, 40, 40, 0, 0},       {"reflected", {0, 1}, {1, 0}, -40, -30, 0, 0},
+      {"upside down", {1, -2}, {1, 0}, 40, 40, 0, 0}, {"spaced", {0, 1}, {1, 0}, 30, 50, 3, 7.5},
   };
   for (const Attrs& a : cases) {
     SCOPED_TRACE(a.name);
@@ -466,12 +461,11 @@ TEST(Patterns, EachFamilyHasItsShape) {
   for (int x = 0; x < 8; ++x)
     for (int y = 0; y < 8; ++y) {
       SCOPED_TRACE(testing::Message() << "(" << x << "," << y << ")");
-      size_t i = size_t(x), j = size_t(y), i1 = size_t((x + 1) % 8), j1 = size_t((y + 1) % 8),
-             jm = size_t((y + 7) % 8);
-      EXPECT_EQ(vert[i][j], vert[i][j1]);     // vertical lines
-      EXPECT_EQ(horiz[i][j], horiz[i1][j]);   // horizontal lines
-      EXPECT_NE(half[i][j], half[i1][j]);     // a chequer board
-      EXPECT_EQ(up1[i][j], up1[i1][j1]);      // rising lines
+      size_t i = size_t(x), j = size_t(y), i1 = size_t((x + 1) % 8), j1 = size_t((y + 1) % 8), jm = size_t((y + 7) % 8);
+      EXPECT_EQ(vert[i][j], vert[i][j1]);    // vertical lines
+      EXPECT_EQ(horiz[i][j], horiz[i1][j]);  // horizontal lines
+      EXPECT_NE(half[i][j], half[i1][j]);    // a chequer board
+      EXPECT_EQ(up1[i][j], up1[i1][j1]);     // rising lines
       EXPECT_EQ(up2[i][j], up2[i1][j1]);
       EXPECT_EQ(down1[i][j], down1[i1][jm]);  // falling lines
       EXPECT_EQ(down2[i][j], down2[i1][jm]);
@@ -647,9 +641,9 @@ TEST(WideLines, AFigureIsClosedOnlyWhenItIsClosed) {
   };
   // The open square back at (40, 40), 20 wide: the ends at the corner, not
   // a bevel join (which would leave both probes blank).
-  for (const Case& c : {Case{LINEEND_SQUARE, LINEJOIN_BEVEL, {32, 32}, true},
-                        Case{LINEEND_ROUND, LINEJOIN_BEVEL, {34, 34}, true},
-                        Case{LINEEND_FLAT, LINEJOIN_BEVEL, {34, 34}, false}}) {
+  for (const Case& c :
+       {Case{LINEEND_SQUARE, LINEJOIN_BEVEL, {32, 32}, true}, Case{LINEEND_ROUND, LINEJOIN_BEVEL, {34, 34}, true},
+        Case{LINEEND_FLAT, LINEJOIN_BEVEL, {34, 34}, false}}) {
     SCOPED_TRACE(c.end);
     Canvas k;
     GpiSetLineWidthGeom(k.hps(), 20);

@@ -36,7 +36,9 @@ TEST(ReflectionDemos, EachCopyMirrorsTheFirstAboutTheStartPoint) {
        {{"about the vertical", -1, 0, 0, 1}, {"about the baseline", 1, 0, 0, -1}, {"through the point", -1, 0, 0, -1}}},
       {"tlmirror2",
        "GpiSetCharAngle (1,1) -> 1",
-       {{"across the baseline", 0, -1, -1, 0}, {"about the baseline", 0, 1, 1, 0}, {"through the point", -1, 0, 0, -1}}},
+       {{"across the baseline", 0, -1, -1, 0},
+        {"about the baseline", 0, 1, 1, 0},
+        {"through the point", -1, 0, 0, -1}}},
   };
   for (const ReflectCase& c : cases) {
     SCOPED_TRACE(c.program);

@@ -105,8 +105,8 @@ TEST(ShearAndAngleDemos, PassTheVectorsOfTheirAngles) {
     ASSERT_EQ(r.exit_code, 0) << r.error;
     auto calls = point_calls(r, c.call);
     ASSERT_LT(size_t(c.index), calls.size());
-    EXPECT_EQ(calls[size_t(c.index)].first, c.point) << calls[size_t(c.index)].first.x << ","
-                                                     << calls[size_t(c.index)].first.y;
+    EXPECT_EQ(calls[size_t(c.index)].first, c.point)
+        << calls[size_t(c.index)].first.x << "," << calls[size_t(c.index)].first.y;
   }
   // One vector per line or copy: tlslant draws 360.0, the fans stop short of it.
   EXPECT_EQ(point_calls(painted("tlslant"), "GpiSetCharShear").size(), 17u);
@@ -137,8 +137,8 @@ TEST(Tlslant, DrawsSeventeenLinesOneLineHeightApart) {
       char text[40];
       int n = std::snprintf(text, sizeof text, "Character Shear (%.1f) degrees", 22.5 * k);
       char want[120];
-      std::snprintf(want, sizeof want, "GpiCharStringAt (%d,%d) %d \"%s\" -> 1", cx / 8,
-                    cy - (k + 1) * asc - k * desc, n, text);
+      std::snprintf(want, sizeof want, "GpiCharStringAt (%d,%d) %d \"%s\" -> 1", cx / 8, cy - (k + 1) * asc - k * desc,
+                    n, text);
       EXPECT_EQ(draws[size_t(k)], want);
     }
     // The shears with y = 0 (0.0, 180.0, 360.0) are passed, and refused.

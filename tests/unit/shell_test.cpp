@@ -59,14 +59,14 @@ TEST(Program, ClosesWithExitCodeZeroAfterTheLastPaint) {
   for (const testing_support::Call& c : r.trace.calls())
     if (c.name == "WinDispatchMsg" || c.name == "WinDefWindowProc" || c.name == "WinGetMsg") msgs.push_back(c.line);
   std::vector<std::string> want = {
-      "WinDefWindowProc 1 0 0 -> 0",                      // WM_CREATE, sent during creation
-      "WinGetMsg 0 0 -> 1 QMSG{35,0,0}",                  // the first paint (WM_SIZE was sent)
+      "WinDefWindowProc 1 0 0 -> 0",      // WM_CREATE, sent during creation
+      "WinGetMsg 0 0 -> 1 QMSG{35,0,0}",  // the first paint (WM_SIZE was sent)
       "WinDispatchMsg QMSG{35,0,0} -> 0",
-      "WinGetMsg 0 0 -> 1 QMSG{41,0,0}",                  // the offscreen driver closes the window
-      "WinDispatchMsg QMSG{41,0,0} -> 0",                 // calls are listed as they start
+      "WinGetMsg 0 0 -> 1 QMSG{41,0,0}",   // the offscreen driver closes the window
+      "WinDispatchMsg QMSG{41,0,0} -> 0",  // calls are listed as they start
       "WinDefWindowProc 41 0 0 -> 0",
-      "WinGetMsg 0 0 -> 0 QMSG{42,0,0}",                  // WM_QUIT ends the loop
-      "WinDefWindowProc 2 0 0 -> 0",                      // WM_DESTROY
+      "WinGetMsg 0 0 -> 0 QMSG{42,0,0}",  // WM_QUIT ends the loop
+      "WinDefWindowProc 2 0 0 -> 0",      // WM_DESTROY
   };
   EXPECT_EQ(msgs, want);
 }
@@ -79,19 +79,23 @@ TEST(Program, APaintFollowsEverySizeEvenOneOfNoArea) {
 }
 
 TEST(Program, WithoutADisplayOrOutputSaysSoAndFails) {
-  auto r = testing_support::render("tlheights", "320x200", 96,
-                                   {{"PM_OUTPUT", ""}, {"DISPLAY", ":9876"}});
+  auto r = testing_support::render("tlheights", "320x200", 96, {{"PM_OUTPUT", ""}, {"DISPLAY", ":9876"}});
   EXPECT_NE(r.exit_code, 0);
   EXPECT_NE(r.error.find(":9876"), std::string::npos) << r.error;
   EXPECT_NE(r.error.find("PM_OUTPUT"), std::string::npos) << r.error;
 }
 
 TEST(Program, RefusesBadSettings) {
-  for (auto env : std::vector<testing_support::Env>{{{"PM_SIZE", "800by600"}}, {{"PM_SIZE", "800x600,"}},
-                                                    {{"PM_DPI", "-3"}}, {{"PM_OUTPUT", "/tmp/picture.jpg"}},
-                                                    {{"PM_SIZE", "800x600,800x0"}}, {{"PM_SIZE", "4294968096x600"}},
-                                                    {{"PM_SIZE", " 800x600"}}, {{"PM_SIZE", "800x+600"}},
-                                                    {{"PM_SIZE", "40000x600"}}, {{"PM_TRACE", "/nonexistent/t.txt"}}}) {
+  for (auto env : std::vector<testing_support::Env>{{{"PM_SIZE", "800by600"}},
+                                                    {{"PM_SIZE", "800x600,"}},
+                                                    {{"PM_DPI", "-3"}},
+                                                    {{"PM_OUTPUT", "/tmp/picture.jpg"}},
+                                                    {{"PM_SIZE", "800x600,800x0"}},
+                                                    {{"PM_SIZE", "4294968096x600"}},
+                                                    {{"PM_SIZE", " 800x600"}},
+                                                    {{"PM_SIZE", "800x+600"}},
+                                                    {{"PM_SIZE", "40000x600"}},
+                                                    {{"PM_TRACE", "/nonexistent/t.txt"}}}) {
     auto r = testing_support::render("tlheights", "320x200", 96, env);
     const auto& [name, value] = *env.begin();
     EXPECT_EQ(r.exit_code, 1) << name << "=" << *value;

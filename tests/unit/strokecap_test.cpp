@@ -22,8 +22,8 @@ struct Figure {
 
 // Figure i as the program computes it, in integers.
 Figure figure(long i, long cx, long cy) {
-  return {double((10 * i + 1) * cx / 30), double(3 * cy / 4), double((10 * i + 5) * cx / 30),
-          double(cy / 4),                 double((10 * i + 9) * cx / 30), double(3 * cy / 4)};
+  return {double((10 * i + 1) * cx / 30), double(3 * cy / 4), double((10 * i + 5) * cx / 30), double(cy / 4),
+          double((10 * i + 9) * cx / 30), double(3 * cy / 4)};
 }
 
 // A pel of the wide line: grey or the black spine, at least half covered.
@@ -44,10 +44,10 @@ TEST(StrokeCap, MakesItsCallsInOrder) {
       Figure f = figure(i, cx, cy);
       std::vector<std::string> v = {"GpiMove " + pt(f.x0, f.y0) + " -> 1", "GpiLine " + pt(f.x1, f.y1) + " -> 1",
                                     "GpiLine " + pt(f.x2, f.y2) + " -> 1"};
-      want.insert(want.end(), {"GpiSetLineJoin " + std::to_string(i + 1) + " -> 1",
-                               "GpiSetLineEnd " + std::to_string(i + 1) + " -> 1",
-                               "GpiSetLineWidthGeom " + std::to_string(cx / 20) + " -> 1", "GpiSetColor 8 -> 1",
-                               "GpiBeginPath 1 -> 1"});
+      want.insert(
+          want.end(),
+          {"GpiSetLineJoin " + std::to_string(i + 1) + " -> 1", "GpiSetLineEnd " + std::to_string(i + 1) + " -> 1",
+           "GpiSetLineWidthGeom " + std::to_string(cx / 20) + " -> 1", "GpiSetColor 8 -> 1", "GpiBeginPath 1 -> 1"});
       want.insert(want.end(), v.begin(), v.end());
       want.insert(want.end(),
                   {"GpiEndPath -> 1", "GpiStrokePath 1 0 -> 1", "GpiSetLineWidth 2 -> 1", "GpiSetColor -1 -> 1"});
@@ -84,7 +84,7 @@ TEST(StrokeCap, BandsAreATwentiethOfTheClientWidthAcrossWithTheSpineOnTop) {
         double dx = tx - f.x1, dy = ty - f.y1;
         EXPECT_NEAR((right - left + 1) * std::fabs(dy) / std::hypot(dx, dy), w, 1.0);
         EXPECT_LT(img.world(mx, my) >> 16 & 0xFF, 60u);  // black spine
-        EXPECT_EQ(img.world(left + 2, my), 0x808080u);  // dark grey band
+        EXPECT_EQ(img.world(left + 2, my), 0x808080u);   // dark grey band
       }
     }
   }

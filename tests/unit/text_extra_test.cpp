@@ -46,9 +46,9 @@ TEST(TextExtra, MovesEachCharacterAlongTheBaselineAndTheBoxAgrees) {
     int last, end;
   };
   const Case cases[] = {
-      {"to be", 3 << 16, 0, {1, 0}, 4 * 3, 5 * 3},       // after every character, the last too
-      {"to be", 0, 10 << 16, {1, 0}, 10, 10},            // after every blank
-      {"a b c", 0, 0x18000, {1, 0}, 3, 3},               // 1.5 a blank, not rounded per blank
+      {"to be", 3 << 16, 0, {1, 0}, 4 * 3, 5 * 3},  // after every character, the last too
+      {"to be", 0, 10 << 16, {1, 0}, 10, 10},       // after every blank
+      {"a b c", 0, 0x18000, {1, 0}, 3, 3},          // 1.5 a blank, not rounded per blank
       {"to be", -(2 << 16), 7 << 16, {1, 0}, 4 * -2 + 7, 5 * -2 + 7},
       {"to be", 3 << 16, 10 << 16, {0, 1}, 4 * 3 + 10, 5 * 3 + 10},  // baseline going up
       {"to be", 0, 10 << 16, {-1, 0}, 10, 10},                       // and going left

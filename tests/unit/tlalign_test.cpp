@@ -143,19 +143,39 @@ struct BreakCase {
 
 const BreakCase kBreakCases[] = {
     {"a candidate exactly as wide as the rectangle does not fit",
-     "ab ab ab", "ab ab", 0, {{"ab", kLetters}, {"ab", kLetters}, {"ab", kNone}}},
+     "ab ab ab",
+     "ab ab",
+     0,
+     {{"ab", kLetters}, {"ab", kLetters}, {"ab", kNone}}},
     {"one pel wider and it fits", "ab ab ab", "ab ab", 1, {{"ab ab", 1}, {"ab", kNone}}},
     {"the break count is the gaps between the words", "ab ab ab ab", "ab ab ab", 1, {{"ab ab ab", 2}, {"ab", kNone}}},
-    {"a first word too wide stands alone and is pulled in", "extraordinary ab", "extra", 0,
+    {"a first word too wide stands alone and is pulled in",
+     "extraordinary ab",
+     "extra",
+     0,
      {{"extraordinary", kLetters}, {"ab", kNone}}},
-    {"a last word too wide overflows unspread", "ab extraordinary", "ab", 1, {{"ab", kLetters}, {"extraordinary", kNone}}},
-    {"a zero-width rectangle gives every word a line", "ab cd e", "", 0, {{"ab", kLetters}, {"cd", kLetters}, {"e", kNone}}},
+    {"a last word too wide overflows unspread",
+     "ab extraordinary",
+     "ab",
+     1,
+     {{"ab", kLetters}, {"extraordinary", kNone}}},
+    {"a zero-width rectangle gives every word a line",
+     "ab cd e",
+     "",
+     0,
+     {{"ab", kLetters}, {"cd", kLetters}, {"e", kNone}}},
     {"so does a negative width", "ab cd", "", -7, {{"ab", kLetters}, {"cd", kNone}}},
     {"a one-letter word is not spread", "a bcdefgh", "a", 2, {{"a", kNone}, {"bcdefgh", kNone}}},
     {"only the blank separates words", "ab\tcd\nef gh", "ab\tcd\nef", 1, {{"ab\tcd\nef", kLetters}, {"gh", kNone}}},
-    {"blanks before a line are dropped, blanks inside it kept, gaps counted", "  ab   cd ef", "ab   cd", 1,
+    {"blanks before a line are dropped, blanks inside it kept, gaps counted",
+     "  ab   cd ef",
+     "ab   cd",
+     1,
      {{"ab   cd", 1}, {"ef", kNone}}},
-    {"trailing blanks too wide for the last line leave an empty line", "ab cd  ", "ab cd", 1,
+    {"trailing blanks too wide for the last line leave an empty line",
+     "ab cd  ",
+     "ab cd",
+     1,
      {{"ab cd", 1}, {"", kNone}}},
     {"trailing blanks that fit stay in the last line", "ab cd  ", "ab cd  ", 1, {{"ab cd  ", kNone}}},
 };
@@ -258,12 +278,10 @@ TEST_F(ParagraphTest, StopsOnceTheNextLineWouldStartAtOrBelowTheBottom) {
     size_t lines;
   };
   const Case cases[] = {
-      {2 * h, 2},      // the third line would start on the bottom edge
-      {2 * h + 1, 3},  // it starts a pel above and is drawn, reaching below
-      {2 * h - 1, 2},
-      {1, 1},  // the first line is always drawn
-      {0, 1},
-      {-40, 1},
+      {2 * h, 2},              // the third line would start on the bottom edge
+      {2 * h + 1, 3},          // it starts a pel above and is drawn, reaching below
+      {2 * h - 1, 2}, {1, 1},  // the first line is always drawn
+      {0, 1},         {-40, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("height " + std::to_string(c.height));
@@ -313,7 +331,8 @@ TEST(TlalignSample, HasThePropertiesOfTheParagraph) {
   for (const auto& [c, n] : marks) EXPECT_EQ(count(c), n) << c;
   EXPECT_EQ(std::count(words.begin(), words.end(), "-"), 3) << "hyphens that are not words of their own";
   for (char c : t)
-    EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(c)) || std::strchr(" ,.';\"-", c)) << "unexpected '" << c << "'";
+    EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(c)) || std::strchr(" ,.';\"-", c))
+        << "unexpected '" << c << "'";
   // One pair of double quotes: one opens a word, the other closes one.
   const size_t open = t.find('"'), close = t.rfind('"');
   EXPECT_TRUE(open == 0 || t[open - 1] == ' ');
@@ -395,7 +414,7 @@ TEST(Tlalign, JustifiedLinesReachBothEdgesAndTheLastLineIsFlushLeft) {
           for (int x = 0; x < s.w; ++x) ASSERT_EQ(r.image.world(x, y), alone.world(x, y)) << x << "," << y;
         continue;
       }
-      if (low < 0) continue;  // the last line drawn may reach below the client
+      if (low < 0) continue;     // the last line drawn may reach below the client
       if (d.text.size() == 1) {  // a one-letter word has no gaps to spread
         EXPECT_EQ(d.extra, "0");
         EXPECT_EQ(d.brk, "0");
@@ -418,7 +437,8 @@ TEST(Tlalign, JustifiedLinesReachBothEdgesAndTheLastLineIsFlushLeft) {
 TEST(Tlalign, PaintsTheSampleInTwentyPointTimesAndReleasesTheFont) {
   auto r = testing_support::render("tlalign", "800x600");
   ASSERT_EQ(r.exit_code, 0) << r.error;
-  EXPECT_EQ(r.calls("GpiCreateLogFont"), std::vector<std::string>{"GpiCreateLogFont 1 FATTRS{\"Times New Roman\",cp=0} -> 2"});
+  EXPECT_EQ(r.calls("GpiCreateLogFont"),
+            std::vector<std::string>{"GpiCreateLogFont 1 FATTRS{\"Times New Roman\",cp=0} -> 2"});
   // 200 decipoints at 96 dpi: 427 sixteenths of a pel.
   EXPECT_EQ(r.calls("GpiSetCharBox"), std::vector<std::string>{"GpiSetCharBox (26.6875,26.6875) -> 1"});
   EXPECT_EQ(r.calls("GpiSetCharSet"), (std::vector<std::string>{"GpiSetCharSet 1 -> 1", "GpiSetCharSet 0 -> 1"}));

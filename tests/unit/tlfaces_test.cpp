@@ -23,9 +23,9 @@ using testing_support::MemoryPS;
 using testing_support::PrivateFonts;
 using testing_support::TraceCapture;
 
-using face_lines::Line;
 using face_lines::drawn_lines;
 using face_lines::expect_own_pitch;
+using face_lines::Line;
 
 namespace {
 

@@ -81,7 +81,8 @@ TEST(Tlheights, NamesTheRealisedFaceAndItsMeasuredSize) {
     std::vector<POINTL> box = testing_support::points(q.written(0));
     ASSERT_TRUE(box.size() >= 4 && box[0].x == 0 && box[1].x == 0 && box.back().y == 0) << q.line;
     const std::string text = q.arg(1).substr(1, q.arg(1).size() - 2);  // as traced, quotes dropped
-    std::string expect = text + " (" + std::to_string(box.back().x) + " x " + std::to_string(box[0].y - box[1].y) + ")\"";
+    std::string expect =
+        text + " (" + std::to_string(box.back().x) + " x " + std::to_string(box[0].y - box[1].y) + ")\"";
     EXPECT_NE(draws[i].find("\"" + expect), std::string::npos) << draws[i];
     EXPECT_EQ(text.rfind("Liberation Serif Italic - ", 0), 0u);
   }
@@ -94,8 +95,7 @@ TEST(Tlheights, NoHeightDrawsNothingButStillReleasesTheFont) {
     PaintClient_tlheights(ps.hps(), 400, cy);
     EXPECT_TRUE(trace.lines("GpiCharStringAt").empty());
     EXPECT_EQ(trace.lines("GpiCreateLogFont").size(), 1u);
-    EXPECT_EQ(trace.lines("GpiSetCharSet"),
-              (std::vector<std::string>{"GpiSetCharSet 1 -> 1", "GpiSetCharSet 0 -> 1"}));
+    EXPECT_EQ(trace.lines("GpiSetCharSet"), (std::vector<std::string>{"GpiSetCharSet 1 -> 1", "GpiSetCharSet 0 -> 1"}));
     EXPECT_EQ(trace.lines("GpiDeleteSetId"), std::vector<std::string>{"GpiDeleteSetId 1 -> 1"});
   }
 }

@@ -25,16 +25,16 @@ struct BoxCase {
 
 TEST(ScaleOutlineFont, TurnsDecipointsIntoSixteenthsOfAPageUnit) {
   const BoxCase cases[] = {
-      {160, 0, 96, 96, 341 << 12, 341 << 12},          // 21.3125 both ways: width 0 means the size
+      {160, 0, 96, 96, 341 << 12, 341 << 12},  // 21.3125 both ways: width 0 means the size
       {160, 160, 96, 96, 341 << 12, 341 << 12},
-      {2160, 720, 96, 96, 96 << 16, 288 << 16},        // width across, size up
-      {720, -720, 96, 96, -(1535 << 12), 96 << 16},    // -95.9375: truncation moves toward zero
+      {2160, 720, 96, 96, 96 << 16, 288 << 16},      // width across, size up
+      {720, -720, 96, 96, -(1535 << 12), 96 << 16},  // -95.9375: truncation moves toward zero
       {-720, 720, 96, 96, 96 << 16, -(1535 << 12)},
       {-720, -720, 96, 96, -(1535 << 12), -(1535 << 12)},
-      {100, 100, 96, 96, 213 << 12, 213 << 12},        // 13.3125
-      {101, 101, 96, 96, 215 << 12, 215 << 12},        // 13.4375
-      {120, 120, 120, 72, 320 << 12, 192 << 12},       // each axis its own resolution
-      {10, 10, 1, 1, 0, 0},                            // 16 x 1 x 10 < 360: 0 for either sign
+      {100, 100, 96, 96, 213 << 12, 213 << 12},   // 13.3125
+      {101, 101, 96, 96, 215 << 12, 215 << 12},   // 13.4375
+      {120, 120, 120, 72, 320 << 12, 192 << 12},  // each axis its own resolution
+      {10, 10, 1, 1, 0, 0},                       // 16 x 1 x 10 < 360: 0 for either sign
       {-10, -10, 1, 1, 0, 0},
   };
   for (const BoxCase& c : cases) {
@@ -57,16 +57,23 @@ struct FontCase {
 
 TEST(CreateOutlineFont, MakesOneOrTwoAttempts) {
   const FontCase cases[] = {
-      {"Times New Roman Italic", 0, FONT_MATCH,
-       {"GpiCreateLogFont 1 FATTRS{\"Times New Roman Italic\",cp=0} -> 2"}, "Liberation Serif Italic"},
+      {"Times New Roman Italic",
+       0,
+       FONT_MATCH,
+       {"GpiCreateLogFont 1 FATTRS{\"Times New Roman Italic\",cp=0} -> 2"},
+       "Liberation Serif Italic"},
       {"Helvetica", 0, FONT_MATCH, {"GpiCreateLogFont 1 FATTRS{\"Helvetica\",cp=0} -> 2"}, "Nimbus Sans"},
-      {"No Such Face", 0, FONT_DEFAULT,
+      {"No Such Face",
+       0,
+       FONT_DEFAULT,
        {"GpiCreateLogFont 1 FATTRS{\"No Such Face\",cp=0} -> 1",
         "GpiCreateLogFont 1 FATTRS{\"No Such Face\",cp=65400} -> 1"},
        "DejaVu Sans"},
       {"No Such Face", 850, FONT_DEFAULT, {"GpiCreateLogFont 1 FATTRS{\"No Such Face\",cp=850} -> 1"}, "DejaVu Sans"},
       // A symbol face is reached only through the symbol code page.
-      {"Standard Symbols PS", 0, FONT_MATCH,
+      {"Standard Symbols PS",
+       0,
+       FONT_MATCH,
        {"GpiCreateLogFont 1 FATTRS{\"Standard Symbols PS\",cp=0} -> 1",
         "GpiCreateLogFont 1 FATTRS{\"Standard Symbols PS\",cp=65400} -> 2"},
        "Standard Symbols PS"},

@@ -9,8 +9,8 @@ namespace {
 
 TEST(Trace, FormatsFixedWithUpToFourFractionDigits) {
   const std::pair<FIXED, const char*> cases[] = {
-      {341 << 12, "21.3125"}, {96 << 16, "96"}, {-(1535 << 12), "-95.9375"}, {0, "0"},
-      {1, "0"},              {-1, "0"},        {0x8000, "0.5"},             {(2 << 16) + 6554, "2.1"},
+      {341 << 12, "21.3125"}, {96 << 16, "96"},          {-(1535 << 12), "-95.9375"}, {0, "0"}, {1, "0"}, {-1, "0"},
+      {0x8000, "0.5"},        {(2 << 16) + 6554, "2.1"},
   };
   for (const auto& [v, want] : cases) EXPECT_EQ(pm::trace::fixed(v), want) << v;
 }
@@ -27,7 +27,8 @@ TEST(FaceName, IsFamilyAndStyleCutToThirtyOneBytesAtACharacterBoundary) {
   EXPECT_EQ(face_name("Nimbus Sans", "Regular"), "Nimbus Sans");
   EXPECT_EQ(face_name("DejaVu Sans", "Book"), "DejaVu Sans");
   EXPECT_EQ(face_name("Liberation Serif", "Bold Italic"), "Liberation Serif Bold Italic");
-  EXPECT_EQ(face_name("An Uncommonly Long Family Name", "Bold"), "An Uncommonly Long Family Name");  // no blank left at the cut
+  EXPECT_EQ(face_name("An Uncommonly Long Family Name", "Bold"),
+            "An Uncommonly Long Family Name");  // no blank left at the cut
   // "\xC3\xA9" is one character (e acute) across the 31st byte: it goes whole.
   std::string family = std::string(30, 'a') + "\xC3\xA9";
   EXPECT_EQ(face_name(family, "Regular"), std::string(30, 'a'));

@@ -293,8 +293,8 @@ testing::AssertionResult same_pixels(cairo_surface_t* window, cairo_surface_t* o
   const std::string shown = "/tmp/" + stem + "-window.png", painted = "/tmp/" + stem + "-offscreen.png";
   cairo_surface_write_to_png(window, shown.c_str());
   cairo_surface_write_to_png(offscreen, painted.c_str());
-  return testing::AssertionFailure() << differ << " of " << long(w) * h << " pixels differ; the first at (" << fx
-                                     << "," << fy << "): window " << hex(rgb(window, fx, fy)) << ", offscreen "
+  return testing::AssertionFailure() << differ << " of " << long(w) * h << " pixels differ; the first at (" << fx << ","
+                                     << fy << "): window " << hex(rgb(window, fx, fy)) << ", offscreen "
                                      << hex(rgb(offscreen, fx, fy)) << "; images in " << shown << " and " << painted;
 }
 

@@ -88,7 +88,8 @@ class X11Driver : public testing::Test {
     unsigned char* data = nullptr;
     Display* d = dpy_.get();
     if (XGetWindowProperty(d, xwindow(), XInternAtom(d, name, False), 0, 1024, False, XInternAtom(d, type, False),
-                           &actual, &format, &n, &after, &data) != Success || !data)
+                           &actual, &format, &n, &after, &data) != Success ||
+        !data)
       return "(none)";
     XPtr<unsigned char> owned(data);
     return std::string(reinterpret_cast<char*>(data), n);
@@ -127,16 +128,14 @@ TEST_F(X11Driver, WindowCarriesTitleClassAndCloseProtocolAtItsReportedSize) {
   EXPECT_TRUE(std::find(protocols, protocols + n, del) != protocols + n) << "WM_PROTOCOLS lacks WM_DELETE_WINDOW";
 
   driver_->destroy_window(id_);
-  EXPECT_TRUE(
-      [&] {
-        const auto deadline = Clock::now() + kTimeout;
-        while (Clock::now() < deadline) {
-          if (!XGetWindowAttributes(d, xwindow(), &attrs)) return true;
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-      }())
-      << "the X window outlived destroy_window";
+  EXPECT_TRUE([&] {
+    const auto deadline = Clock::now() + kTimeout;
+    while (Clock::now() < deadline) {
+      if (!XGetWindowAttributes(d, xwindow(), &attrs)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }()) << "the X window outlived destroy_window";
 }
 
 // A back buffer smaller than the window, with rows longer than its width, and
@@ -150,7 +149,9 @@ TEST_F(X11Driver, PresentCopiesTheClippedRectangleAtTheSurfaceStride) {
   constexpr int w = 90, h = 70;
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w) + 40;
   std::vector<unsigned char> pixels(size_t(stride) * h);
-  auto expected = [](int x, int y) { return uint32_t(((x * 3) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 | ((x + y) & 0xFF)); };
+  auto expected = [](int x, int y) {
+    return uint32_t(((x * 3) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 | ((x + y) & 0xFF));
+  };
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(pixels.data() + y * stride)[x] = expected(x, y);
   SurfacePtr back(cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24, w, h, stride));
