@@ -247,10 +247,11 @@ void Catalog::build() {
     order[i] = i;
   }
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    // One comparison of each string, not a test for equality and another.
     const FaceInfo &fa = listed[a], &fb = listed[b];
-    if (keys[a] != keys[b]) return keys[a] < keys[b];
-    if (fa.name != fb.name) return fa.name < fb.name;
-    if (fa.file != fb.file) return fa.file < fb.file;
+    if (int c = keys[a].compare(keys[b])) return c < 0;
+    if (int c = fa.name.compare(fb.name)) return c < 0;
+    if (int c = fa.file.compare(fb.file)) return c < 0;
     return fa.index < fb.index;
   });
   entries_.reserve(listed.size());
