@@ -11,6 +11,7 @@
 // above core.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,19 +20,19 @@ namespace pm {
 
 class Runtime {
  public:
-  static Runtime& get();
+  static Runtime& get() {
+    // The process's only static object with state: everything else lives in it.
+    static Runtime r;
+    return r;
+  }
 
-  // The process's one T, made (default-constructed) on first use.
+  // The process's one T, made (default-constructed) on first use. Once made
+  // it is found through a pointer of its own type, without the lock: the
+  // graphics calls ask for their state on every call.
   template <typename T>
   T& use() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    for (const Entry& e : entries_)
-      if (e.key == &key<T>) return static_cast<Held<T>&>(*e.held).value;
-    // T's constructor may ask for what it needs, which then comes first.
-    auto held = std::make_unique<Held<T>>();
-    T& value = held->value;
-    entries_.push_back({&key<T>, std::move(held)});
-    return value;
+    if (T* made = slot<T>.load(std::memory_order_acquire)) return *made;
+    return make<T>();
   }
 
   Runtime(const Runtime&) = delete;
@@ -49,12 +50,25 @@ class Runtime {
     T value;
   };
   struct Entry {
-    const void* key;
+    void (*forget)();  // clears the type's slot
     std::unique_ptr<Base> held;
   };
-  // One address per type names its entry.
+  // Where the one T is, null until it is made and once it is gone.
   template <typename T>
-  static inline const char key = 0;
+  static inline std::atomic<T*> slot{nullptr};
+
+  template <typename T>
+  T& make() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // Another thread may have made it while this one waited.
+    if (T* made = slot<T>.load(std::memory_order_acquire)) return *made;
+    // T's constructor may ask for what it needs, which then comes first.
+    auto held = std::make_unique<Held<T>>();
+    T& value = held->value;
+    entries_.push_back({[] { slot<T>.store(nullptr, std::memory_order_release); }, std::move(held)});
+    slot<T>.store(&value, std::memory_order_release);
+    return value;
+  }
 
   std::recursive_mutex mutex_;
   std::vector<Entry> entries_;  // in order of creation

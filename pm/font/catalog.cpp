@@ -28,9 +28,19 @@ using FontSetPtr = Owned<FcFontSet, FcFontSetDestroy>;
 using ObjectSetPtr = Owned<FcObjectSet, FcObjectSetDestroy>;
 using StrListPtr = Owned<FcStrList, FcStrListDone>;
 
+char lower_char(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+
 std::string lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s) c = lower_char(c);
   return s;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a == b) return true;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && lower_char(a[i]) != lower_char(b[i])) return false;
+  return true;
 }
 
 std::string get_string(FcPattern* p, const char* object, int n = 0) {
@@ -237,10 +247,11 @@ void Catalog::build() {
     order[i] = i;
   }
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    // One comparison of each string, not a test for equality and another.
     const FaceInfo &fa = listed[a], &fb = listed[b];
-    if (keys[a] != keys[b]) return keys[a] < keys[b];
-    if (fa.name != fb.name) return fa.name < fb.name;
-    if (fa.file != fb.file) return fa.file < fb.file;
+    if (int c = keys[a].compare(keys[b])) return c < 0;
+    if (int c = fa.name.compare(fb.name)) return c < 0;
+    if (int c = fa.file.compare(fb.file)) return c < 0;
     return fa.index < fb.index;
   });
   entries_.reserve(listed.size());
@@ -365,23 +376,33 @@ size_t Catalog::lookup_file(const std::string& file, int index) const {
   return it == by_file_.end() ? SIZE_MAX : it->second;
 }
 
-Catalog::Match Catalog::match(const std::string& name, uint16_t code_page, uint16_t registry) {
+size_t Catalog::MatchHash::operator()(MatchKeyView k) const {
+  // FNV-1a over the lower-case name, then the code page.
+  uint64_t h = 14695981039346656037ull;
+  for (char c : k.name) h = (h ^ static_cast<unsigned char>(lower_char(c))) * 1099511628211ull;
+  return size_t((h ^ k.code_page) * 1099511628211ull);
+}
+
+bool Catalog::MatchEqual::operator()(MatchKeyView a, MatchKeyView b) const {
+  return a.code_page == b.code_page && same_name(a.name, b.name);
+}
+
+Catalog::Match Catalog::match(std::string_view name, uint16_t code_page, uint16_t registry) {
   if (!built_) build();
   bool symbol_ok = code_page == kCodePageSymbol;
   auto usable = [&](const FaceInfo& f) { return f.outline && (!f.symbol || symbol_ok); };
   // A registry number names one catalog entry exactly.
   if (registry > 0) {
     FaceRef f = by_registry(registry);
-    if (f && lower(f->name) == lower(name) && usable(*f) && !gone(f->file)) return {true, f};
+    if (f && same_name(f->name, name) && usable(*f) && !gone(f->file)) return {true, f};
   }
-  std::string key = lower(name) + "\n" + std::to_string(code_page);
-  auto hit = match_cache_.find(key);
+  auto hit = match_cache_.find(MatchKeyView{name, code_page});
   Match m;
   if (hit != match_cache_.end()) {
     m = hit->second;
   } else {
     m = {false, nullptr};
-    auto named = by_name_.find(lower(name));
+    auto named = by_name_.find(lower(std::string(name)));
     if (named != by_name_.end())
       for (size_t pos : named->second) {
         if (!usable(*entries_[pos].info)) continue;
@@ -390,8 +411,8 @@ Catalog::Match Catalog::match(const std::string& name, uint16_t code_page, uint1
           break;
         }
       }
-    if (!m.found) m = match_fontconfig(name, code_page);
-    match_cache_.emplace(key, m);
+    if (!m.found) m = match_fontconfig(std::string(name), code_page);
+    match_cache_.emplace(MatchKey{std::string(name), code_page}, m);
   }
   // The catalog is brought up to date only when asked; a file removed
   // since is realised like any face that is not installed.

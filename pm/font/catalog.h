@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -97,7 +98,7 @@ class Catalog {
   // it finds. registry, when non-zero, is a position in faces() plus one
   // that picks among faces of the same name. A face whose file has gone
   // since it was listed is not found.
-  Match match(const std::string& name, uint16_t code_page, uint16_t registry);
+  Match match(std::string_view name, uint16_t code_page, uint16_t registry);
   FaceRef default_face();
 
  private:
@@ -134,7 +135,26 @@ class Catalog {
   std::vector<size_t> by_registry_;                               // registry number - 1 -> position
   bool listed_ = false;                                           // faces_ holds every face FreeType can open
   std::vector<FaceRef> faces_;
-  std::unordered_map<std::string, Match> match_cache_;
+  // Matches made, by name (ignoring case) and code page; found without
+  // copying the name asked for.
+  struct MatchKeyView {
+    std::string_view name;
+    uint16_t code_page;
+  };
+  struct MatchKey {
+    std::string name;
+    uint16_t code_page;
+    operator MatchKeyView() const { return {name, code_page}; }
+  };
+  struct MatchHash {
+    using is_transparent = void;
+    size_t operator()(MatchKeyView k) const;
+  };
+  struct MatchEqual {
+    using is_transparent = void;
+    bool operator()(MatchKeyView a, MatchKeyView b) const;
+  };
+  std::unordered_map<MatchKey, Match, MatchHash, MatchEqual> match_cache_;
   std::vector<std::pair<std::string, timespec>> dir_times_;  // without inotify: the directories at the last build
   FaceRef default_;
 };

@@ -6,14 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -79,24 +81,41 @@ FaceMetrics from_fields(const std::array<long long, kFields>& v) {
   return m;
 }
 
-// Reads tab-separated fields of one line.
+// Reads tab-separated fields of one line, in place.
 class Fields {
  public:
   Fields(const std::string& s, size_t at, size_t end) : s_(s), at_(at), end_(end) {}
-  bool text(std::string* out) {
-    size_t tab = s_.find('\t', at_);
-    if (tab == std::string::npos || tab >= end_) tab = end_;
+  bool text(std::string_view* out) {
     if (at_ > end_) return false;
-    *out = s_.substr(at_, tab - at_);
+    // Fields are short: a plain scan beats a call to find one tab.
+    size_t tab = at_;
+    while (tab < end_ && s_[tab] != '\t') ++tab;
+    *out = std::string_view(s_.data() + at_, tab - at_);
     at_ = tab + 1;
     return true;
   }
+  bool text(std::string* out) {
+    std::string_view t;
+    if (!text(&t)) return false;
+    *out = t;
+    return true;
+  }
+  // A decimal number of at most 18 digits, with an optional minus sign,
+  // filling the whole field (what save() writes; anything else makes the
+  // file unreadable).
   bool number(long long* out) {
-    std::string t;
-    if (!text(&t) || t.empty()) return false;
-    char* stop = nullptr;
-    *out = std::strtoll(t.c_str(), &stop, 10);
-    return *stop == '\0';
+    std::string_view t;
+    if (!text(&t)) return false;
+    const bool minus = !t.empty() && t[0] == '-';
+    if (minus) t.remove_prefix(1);
+    if (t.empty() || t.size() > 18) return false;
+    long long v = 0;
+    for (char c : t) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    *out = minus ? -v : v;
+    return true;
   }
   bool done() const { return at_ > end_; }
 
@@ -104,6 +123,27 @@ class Fields {
   const std::string& s_;
   size_t at_, end_;
 };
+
+// The whole of a file, read in one go.
+bool read_file(const std::string& path, std::string* out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok) out->resize(size_t(st.st_size));
+  size_t done = 0;
+  while (ok) {
+    if (done == out->size()) out->resize(done + 4096);  // grown since fstat
+    ssize_t n = ::read(fd, out->data() + done, out->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n >= 0;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  ::close(fd);
+  out->resize(done);
+  return ok;
+}
 
 }  // namespace
 
@@ -133,9 +173,8 @@ FaceRecords::FaceRecords(std::string path) : path_(std::move(path)) {}
 void FaceRecords::load() {
   loaded_ = true;
   if (path_.empty()) return;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return;
-  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string s;
+  if (!read_file(path_, &s)) return;
   const std::string head = header();
   dirty_ = true;  // unless it reads whole, it is written anew
   if (s.compare(0, head.size(), head) != 0 || s.empty() || s.back() != '\n') return;
@@ -150,11 +189,12 @@ void FaceRecords::load() {
   if (sum != hex) return;
 
   std::unordered_map<std::string, FaceRecord> read;
+  read.reserve(size_t(std::max(0LL, std::min(count, 1LL << 20))));
   for (size_t at = head.size(); at < last + 1;) {
     size_t nl = s.find('\n', at);
     Fields f(s, at, nl);
     at = nl + 1;
-    std::string file;
+    std::string_view file;
     long long index, size, sec, nsec, ok;
     if (!f.text(&file) || !f.number(&index) || !f.number(&size) || !f.number(&sec) || !f.number(&nsec) ||
         !f.number(&ok))
@@ -170,7 +210,7 @@ void FaceRecords::load() {
       r.metrics = from_fields(v);
     }
     if (!f.done()) return;
-    read[key(file, int(index))] = r;
+    read[key(std::string(file), int(index))] = r;
   }
   if (read.size() != size_t(count)) return;
   // Records put before the file was read are newer than its own.

@@ -99,7 +99,7 @@ bool PresSpace::create_font(long lcid, const FATTRS& attrs, bool* matched) {
   if (charset == lcid) return false;
   LogFont f;
   f.attrs = attrs;
-  std::string name(attrs.szFacename, strnlen(attrs.szFacename, FACESIZE));
+  std::string_view name(attrs.szFacename, strnlen(attrs.szFacename, FACESIZE));
   font::Catalog::Match m = font::Catalog::get().match(name, attrs.usCodePage, attrs.idRegistry);
   f.info = m.face;
   f.matched = m.found;

@@ -169,20 +169,20 @@ std::string font_record(const FONTMETRICS& m) {
          ",outline=" + std::to_string(m.fsDefn & FM_DEFN_OUTLINE) + "}";
 }
 
-Line::Line(const char* name) : on_(enabled()) {
-  if (!on_) return;
-  line_ = name;
+void Line::start(const char* name) {
+  parts_ = std::make_unique<Parts>();
+  parts_->line = name;
   Sink& s = sink();
-  slot_ = s.pending.size();
+  parts_->slot = s.pending.size();
   s.pending.emplace_back();
   ++s.depth;
 }
 
-Line::~Line() {
-  if (!on_) return;
+void Line::finish() {
   Sink& s = sink();
-  if (slot_ >= s.pending.size()) return;  // the trace was reset meanwhile
-  s.pending[slot_] = line_ + " -> " + (result_.empty() ? "?" : result_) + outs_ + notes_ + "\n";
+  const Parts& p = *parts_;
+  if (p.slot >= s.pending.size()) return;  // the trace was reset meanwhile
+  s.pending[p.slot] = p.line + " -> " + (p.result.empty() ? "?" : p.result) + p.outs + p.notes + "\n";
   if (--s.depth > 0 || !s.file.is_open()) return;
   std::string text;
   for (const std::string& l : s.pending) text += l;
@@ -190,23 +190,13 @@ Line::~Line() {
   s.write(text);
 }
 
-Line& Line::arg(long v) {
-  if (on_) line_ += " " + std::to_string(v);
-  return *this;
-}
-
-Line& Line::arg(const std::string& s) {
-  if (on_) line_ += " " + s;
-  return *this;
-}
-
 Line& Line::out(const std::string& s) {
-  if (on_) outs_ += " " + s;
+  if (on_) parts_->outs += " " + s;
   return *this;
 }
 
 Line& Line::note(const std::string& name) {
-  if (on_ && !name.empty()) notes_ += (notes_.empty() ? " # " : " ") + name;
+  if (on_ && !name.empty()) parts_->notes += (parts_->notes.empty() ? " # " : " ") + name;
   return *this;
 }
 

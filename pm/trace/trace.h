@@ -6,6 +6,7 @@
 // A line that cannot be written ends the process (core/fatal.h).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "pm/pm.h"
@@ -29,32 +30,48 @@ std::string metrics(const FONTMETRICS& m);
 // A record of the font list: {"Name",reg=N,cp=N,outline=N}.
 std::string font_record(const FONTMETRICS& m);
 
+// With the trace off a line holds nothing but that fact: the calls that
+// open one run many thousand times a paint.
 class Line {
  public:
-  explicit Line(const char* name);
-  ~Line();
+  explicit Line(const char* name) : on_(enabled()) {
+    if (on_) start(name);
+  }
+  ~Line() {
+    if (on_) finish();
+  }
   Line(const Line&) = delete;
   Line& operator=(const Line&) = delete;
 
-  Line& arg(long v);
-  Line& arg(const std::string& s);
+  Line& arg(long v) {
+    if (on_) add(" " + std::to_string(v));
+    return *this;
+  }
+  Line& arg(const std::string& s) {
+    if (on_) add(" " + s);
+    return *this;
+  }
   Line& out(const std::string& s);
   // Adds a name to the line's trailing comment; an empty name adds nothing.
   Line& note(const std::string& name);
   template <typename R>
   R ret(R r) {
-    if (on_) result_ = std::to_string(static_cast<long>(r));
+    if (on_) parts_->result = std::to_string(static_cast<long>(r));
     return r;
   }
   bool on() const { return on_; }
 
  private:
+  struct Parts {
+    size_t slot = 0;
+    std::string line, result, outs, notes;
+  };
+  void start(const char* name);
+  void finish();
+  void add(const std::string& s) { parts_->line += s; }
+
   bool on_;
-  size_t slot_ = 0;
-  std::string line_;
-  std::string result_;
-  std::string outs_;
-  std::string notes_;
+  std::unique_ptr<Parts> parts_;  // only while the trace is on
 };
 
 }  // namespace pm::trace
