@@ -144,9 +144,11 @@ void Canvas::set_clip(std::vector<ClipArea> paths) {
       BoxD o = bounds(clip_[i].path);
       b = {std::max(b.x0, o.x0), std::max(b.y0, o.y0), std::min(b.x1, o.x1), std::min(b.y1, o.y1)};
     }
-    const double w = cairo_image_surface_get_width(cairo_get_target(c)), h = height_;
-    // In pixels (x + 0.5, height - 0.5 - y), within the target.
-    double left = std::clamp(std::floor(b.x0 + 0.5) - 1, 0.0, w), right = std::clamp(std::ceil(b.x1 + 0.5) + 1, 0.0, w);
+    // In pixels (x + 0.5, height - 0.5 - y), within the target's rows; the
+    // target itself bounds the columns (its width is not known here: a
+    // recording surface for vector output has none to ask).
+    const double h = height_;
+    double left = std::max(std::floor(b.x0 + 0.5) - 1, 0.0), right = std::max(std::ceil(b.x1 + 0.5) + 1, 0.0);
     double top = std::clamp(std::floor(h - 0.5 - b.y1) - 1, 0.0, h);
     double bottom = std::clamp(std::ceil(h - 0.5 - b.y0) + 1, 0.0, h);
     cairo_new_path(c);

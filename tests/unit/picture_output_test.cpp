@@ -139,19 +139,23 @@ TEST(PictureOutput, AnSvgDrawsTheLettersAsPathsAtTheLastSize) {
   for (const char* raster : {"<image", "glyph", "<text"}) EXPECT_EQ(svg.find(raster), std::string::npos) << raster;
 }
 
+// tlslant for text, tlmask for drawing under a clip path.
 TEST(PictureOutput, APdfRendersLikeThePng) {
   if (!have_pdftoppm()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed: cannot render the PDF";
-  TempDir dir;
-  auto png = render("tlslant", "320x200,800x600");
-  auto pdf = render("tlslant", "320x200,800x600", 96, {{"PM_OUTPUT", dir.file("slant.pdf")}});
-  ASSERT_EQ(png.exit_code, 0) << png.error;
-  ASSERT_EQ(pdf.exit_code, 0) << pdf.error;
-  EXPECT_EQ(read_file(dir.file("slant.pdf")).find("/Subtype /Image"), std::string::npos) << "a raster fallback";
-  Image page = rasterise(dir.file("slant.pdf"), dir);
-  ASSERT_EQ(page.width, 800);
-  ASSERT_EQ(page.height, 600);
-  EXPECT_LE(pels_unmatched(png.image, page), 20);
-  EXPECT_LE(pels_unmatched(page, png.image), 20);
+  for (const char* program : {"tlslant", "tlmask"}) {
+    SCOPED_TRACE(program);
+    TempDir dir;
+    auto png = render(program, "320x200,800x600");
+    auto pdf = render(program, "320x200,800x600", 96, {{"PM_OUTPUT", dir.file("picture.pdf")}});
+    ASSERT_EQ(png.exit_code, 0) << png.error;
+    ASSERT_EQ(pdf.exit_code, 0) << pdf.error;
+    EXPECT_EQ(read_file(dir.file("picture.pdf")).find("/Subtype /Image"), std::string::npos) << "a raster fallback";
+    Image page = rasterise(dir.file("picture.pdf"), dir);
+    ASSERT_EQ(page.width, 800);
+    ASSERT_EQ(page.height, 600);
+    EXPECT_LE(pels_unmatched(png.image, page), 20);
+    EXPECT_LE(pels_unmatched(page, png.image), 20);
+  }
 }
 
 // Without CS_SIZEREDRAW a resize keeps the picture: in a vector picture the
