@@ -360,8 +360,6 @@ Face::Face() : lib_(std::make_unique<Libraries>()) {}
 
 Face::~Face() = default;
 
-FT_FaceRec_* Face::ft_face() const { return lib_->ft.get(); }
-
 std::vector<ShapedGlyph> Face::shape(const char* text, int count) {
   std::vector<ShapedGlyph> out;
   if (count <= 0) return out;

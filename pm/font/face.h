@@ -82,10 +82,6 @@ class Face {
 
   const FaceMetrics& metrics() const { return metrics_; }
   bool symbol() const { return symbol_; }
-  // The FreeType face, at one pixel per font unit, over the bytes this face
-  // owns (valid while the face lives), for making a cairo font face.
-  FT_FaceRec_* ft_face() const;
-
   // Shapes single-byte text: kerning on, ligatures off, one glyph per byte.
   std::vector<ShapedGlyph> shape(const char* text, int count);
 
