@@ -33,7 +33,7 @@ class FontDir {
  public:
   explicit FontDir(int n) {
     std::set<std::string> files;
-    for (const pm::font::FaceRef& f : system_faces()) files.insert(f->file);
+    for (const tl::font::FaceRef& f : system_faces()) files.insert(f->file);
     auto it = files.begin();
     for (int i = 0; i < n && !files.empty(); ++i, ++it) {
       if (it == files.end()) it = files.begin();
@@ -47,19 +47,19 @@ class FontDir {
   // Makes this configuration the one in force.
   void use() const {
     setenv("FONTCONFIG_FILE", fonts_.file().c_str(), 1);
-    pm::font::Catalog::get().reload();
+    tl::font::Catalog::get().reload();
   }
-  size_t faces() const { return pm::font::Catalog::get().faces().size(); }
+  size_t faces() const { return tl::font::Catalog::get().faces().size(); }
 
   // Starts over as a new process would: nothing read, nothing open.
   void forget() const {
-    pm::font::Catalog::get().forget_metrics();
-    pm::font::drop_face_cache();
+    tl::font::Catalog::get().forget_metrics();
+    tl::font::drop_face_cache();
   }
 
  private:
-  static const std::vector<pm::font::FaceRef>& system_faces() {
-    static const std::vector<pm::font::FaceRef> faces = pm::font::Catalog::get().faces();
+  static const std::vector<tl::font::FaceRef>& system_faces() {
+    static const std::vector<tl::font::FaceRef> faces = tl::font::Catalog::get().faces();
     return faces;
   }
   testing_support::FontConfig fonts_;
@@ -76,8 +76,8 @@ FontDir& font_dir(int n) {
 HAB anchor() {
   static HAB hab = [] {
     static std::string png = (fs::temp_directory_path() / "typelab-bench-unused.png").string();
-    setenv("PM_OUTPUT", png.c_str(), 1);
-    setenv("PM_SIZE", "1920x1080", 1);
+    setenv("TYPELAB_OUTPUT", png.c_str(), 1);
+    setenv("TYPELAB_SIZE", "1920x1080", 1);
     HAB h = WinInitialize(0);
     WinCreateMsgQueue(h, 0);
     WinRegisterClass(h, "TypeRoll", ClientWndProc_TypeRoll, CS_SIZEREDRAW, 0);

@@ -38,9 +38,9 @@ std::vector<std::pair<std::string, std::string>> base_env(const Workspace& ws, c
 Command program_cmd(const Workspace& ws, const std::string& program, int w, int h, const std::string& conf,
                     const fs::path& png) {
   Command c{program, {kBin + "/" + program}, base_env(ws, conf), {}, {}};
-  c.env.emplace_back("PM_OUTPUT", png.string());
-  c.env.emplace_back("PM_SIZE", size_text(w, h));
-  c.env.emplace_back("PM_DPI", std::to_string(kDpi));
+  c.env.emplace_back("TYPELAB_OUTPUT", png.string());
+  c.env.emplace_back("TYPELAB_SIZE", size_text(w, h));
+  c.env.emplace_back("TYPELAB_DPI", std::to_string(kDpi));
   return c;
 }
 

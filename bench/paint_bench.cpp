@@ -23,7 +23,7 @@ BENCHMARK(BM_EraseOnly)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark:
 void BM_Tlheights(benchmark::State& state) {
   testing_support::Surface s(int(state.range(0)), int(state.range(1)));
   for (auto _ : state) s.paint(PaintClient_tlheights);
-  const pm::gpi::GlyphCache& cache = pm::gpi::GlyphCache::get();
+  const tl::gpi::GlyphCache& cache = tl::gpi::GlyphCache::get();
   state.counters["masks"] = double(cache.masks_made());
   state.counters["cache_MB"] = double(cache.bytes()) / (1 << 20);
 }

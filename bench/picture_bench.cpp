@@ -1,4 +1,4 @@
-// Writing the off-screen PNG: pm's writer (libpng at compression level 1,
+// Writing the off-screen PNG: the library's writer (libpng at compression level 1,
 // no row filters) beside cairo's own (zlib's default level, adaptive
 // filters), on tlslant's picture, and the SVG and PDF writers on the same
 // drawing recorded.
@@ -14,15 +14,15 @@ void PaintClient_tlslant(HPS hps, SHORT cxClient, SHORT cyClient);
 
 namespace {
 
-void BM_PngPm(benchmark::State& state) {
+void BM_PngPlatform(benchmark::State& state) {
   testing_support::Surface s(int(state.range(0)), int(state.range(1)));
   s.paint(PaintClient_tlslant);
   testing_support::TempDir dir;
   const std::string path = dir.file("p.png");
   for (auto _ : state)
-    if (!pm::display::write_png(s.get(), path).empty()) state.SkipWithError("write failed");
+    if (!tl::display::write_png(s.get(), path).empty()) state.SkipWithError("write failed");
 }
-BENCHMARK(BM_PngPm)->Args({800, 600})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngPlatform)->Args({800, 600})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 void BM_PngCairo(benchmark::State& state) {
   testing_support::Surface s(int(state.range(0)), int(state.range(1)));
@@ -39,20 +39,20 @@ BENCHMARK(BM_PngCairo)->Args({800, 600})->Args({1920, 1080})->Unit(benchmark::kM
 void BM_Vector(benchmark::State& state) {
   const int w = 1920, h = 1080;
   cairo_rectangle_t extents{0, 0, w, h};
-  pm::SurfacePtr rec(cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents));
-  pm::gpi::Device dev;
+  tl::SurfacePtr rec(cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents));
+  tl::gpi::Device dev;
   dev.width = w;
   dev.height = h;
   dev.vector = true;
-  HPS hps = pm::gpi::create_ps(rec.get(), h, dev, nullptr);
+  HPS hps = tl::gpi::create_ps(rec.get(), h, dev, nullptr);
   GpiErase(hps);
   PaintClient_tlslant(hps, w, h);
-  pm::gpi::destroy_ps(hps);
+  tl::gpi::destroy_ps(hps);
   testing_support::TempDir dir;
-  const auto format = state.range(0) ? pm::display::PictureFormat::Pdf : pm::display::PictureFormat::Svg;
+  const auto format = state.range(0) ? tl::display::PictureFormat::Pdf : tl::display::PictureFormat::Svg;
   const std::string path = dir.file(state.range(0) ? "p.pdf" : "p.svg");
   for (auto _ : state)
-    if (!pm::display::write_vector(rec.get(), w, h, 96, format, path).empty()) state.SkipWithError("write failed");
+    if (!tl::display::write_vector(rec.get(), w, h, 96, format, path).empty()) state.SkipWithError("write failed");
 }
 BENCHMARK(BM_Vector)->Arg(0)->Arg(1)->ArgName("pdf")->Unit(benchmark::kMillisecond);
 

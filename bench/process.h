@@ -34,7 +34,7 @@ struct Command {
   std::vector<std::string> argv;  // argv[0] is looked up on PATH when it has no slash
   // Set in the child on top of this process's environment, from which the
   // variables the commands are measured under (FONTCONFIG_FILE,
-  // XDG_CACHE_HOME, PM_*, DISPLAY) are first removed.
+  // XDG_CACHE_HOME, TYPELAB_*, DISPLAY) are first removed.
   std::vector<std::pair<std::string, std::string>> env;
   // Each run gets a new, empty XDG_CACHE_HOME under this directory (a cold
   // cache); empty: the env above decides.

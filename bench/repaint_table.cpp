@@ -76,9 +76,9 @@ Probe probe(const Workspace& ws, const std::string& conf, int rounds, int* failu
   Command c{"bench_typeroll_repaint",
             {std::string(TYPELAB_BIN_DIR) + "/bench_typeroll_repaint", std::to_string(rounds)},
             {{"XDG_CACHE_HOME", ws.warm_cache().string()},
-             {"PM_OUTPUT", (ws.dir() / "probe.png").string()},
-             {"PM_SIZE", "1920x1080"},
-             {"PM_DPI", "96"}},
+             {"TYPELAB_OUTPUT", (ws.dir() / "probe.png").string()},
+             {"TYPELAB_SIZE", "1920x1080"},
+             {"TYPELAB_DPI", "96"}},
             {},
             (ws.dir() / "probe.txt").string()};
   if (!conf.empty()) c.env.emplace_back("FONTCONFIG_FILE", conf);

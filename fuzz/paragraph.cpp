@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "gpi/ps.h"
-#include "pm/pm.h"
+#include "typelab/typelab.h"
 #include "support/surface.h"
 
 namespace {
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.limit = 4 * long(length) + 8;
   FormatParagraph(space.hps, text.get(), &rcl, sAlign, sSpacing);
 
-  const pm::gpi::PresSpace* ps = pm::gpi::lookup_ps(space.hps);
+  const tl::gpi::PresSpace* ps = tl::gpi::lookup_ps(space.hps);
   if (ps->char_extra != 0 || ps->char_break_extra != 0) fail("extras left set", 0, 0);
   if (ps->char_box.cx != box.cx || ps->char_box.cy != box.cy || ps->charset != 1) fail("font changed", 0, 0);
   return 0;

@@ -17,7 +17,7 @@
 
 #include "gpi/draw.h"
 #include "gpi/ps.h"
-#include "pm/pm.h"
+#include "typelab/typelab.h"
 #include "stroke/stroke.h"
 #include "support/surface.h"
 
@@ -91,10 +91,10 @@ void reset(HPS hps) {
 
 // The outline of a wide line is cut at the client grown by the line's
 // reach, and reaches as far again from the cuts.
-void check_outline(const pm::gpi::PresSpace& ps) {
+void check_outline(const tl::gpi::PresSpace& ps) {
   if (!ps.finished) fail("a modified path that is gone");
-  const double reach = 2 * pm::stroke::reach(pm::gpi::stroke_style(ps)) + 3;
-  const pm::BoxD b = pm::bounds(*ps.finished);
+  const double reach = 2 * tl::stroke::reach(tl::gpi::stroke_style(ps)) + 3;
+  const tl::BoxD b = tl::bounds(*ps.finished);
   if (!ps.finished->empty() && (b.x0 < -reach || b.y0 < -reach || b.x1 > kSize + reach || b.y1 > kSize + reach))
     fail("a modified path runs far past the client");
 }
@@ -162,7 +162,7 @@ void step(HPS hps, Input& in, int* modified) {
       }
       break;
     case 18:
-      if (++*modified <= 2 && GpiModifyPath(hps, 1, MPATH_STROKE)) check_outline(*pm::gpi::lookup_ps(hps));
+      if (++*modified <= 2 && GpiModifyPath(hps, 1, MPATH_STROKE)) check_outline(*tl::gpi::lookup_ps(hps));
       break;
     case 19:
       switch (in.byte() % 3) {

@@ -2,7 +2,7 @@
 // the demo programs share. Each program supplies PaintClient.
 #pragma once
 
-#include "pm/pm.h"
+#include "typelab/typelab.h"
 
 // Draws the program's demonstration into an erased presentation space for a
 // client area of cxClient by cyClient pels.

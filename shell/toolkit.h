@@ -2,7 +2,7 @@
 // decipoints, and the list of installed outline faces.
 #pragma once
 
-#include "pm/pm.h"
+#include "typelab/typelab.h"
 
 typedef struct _OUTLINEFACELIST {
   LONG lCount;

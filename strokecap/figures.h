@@ -1,7 +1,7 @@
 // The three V figures of the line end and join demo.
 #pragma once
 
-#include "pm/pm.h"
+#include "typelab/typelab.h"
 
 // Draws all three figures for a client area of cxClient by cyClient pels.
 void PaintFigures(HPS hps, LONG cxClient, LONG cyClient);

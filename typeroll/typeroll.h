@@ -1,7 +1,7 @@
 // The outline font browser's window procedure and font table.
 #pragma once
 
-#include "pm/pm.h"
+#include "typelab/typelab.h"
 
 // The public outline fonts as a table of full FONTMETRICS records, in the
 // order the platform reports them; *ppfm is null when the count is 0.

@@ -1,5 +1,5 @@
 // The floor of a launch to PNG: create an image surface, paint it white,
-// write it, exit. The surface format and the writer are pm's off-screen
+// write it, exit. The surface format and the writer are the library's off-screen
 // driver's own (RGB24, display/picture.cpp compiled in), so the floor
 // follows the writer when it changes.
 //   bench_png_floor WIDTH HEIGHT OUT.png
@@ -18,13 +18,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
-  pm::SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+  tl::SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
   {
-    pm::CairoPtr cr(cairo_create(surface.get()));
+    tl::CairoPtr cr(cairo_create(surface.get()));
     cairo_set_source_rgb(cr.get(), 1, 1, 1);
     cairo_paint(cr.get());
   }
-  std::string error = pm::display::write_png(surface.get(), argv[3]);
+  std::string error = tl::display::write_png(surface.get(), argv[3]);
   if (!error.empty()) {
     std::fprintf(stderr, "bench_png_floor: cannot write %s: %s\n", argv[3], error.c_str());
     return 1;

@@ -2,14 +2,14 @@
 // FONTCONFIG_FILE names: its window and a window that only erases, both
 // created and painted once, then repainted in turn. Prints the median
 // repaint of each in milliseconds and the median of the paired ratios:
-//   bench_typeroll_repaint [ROUNDS]   (off-screen: PM_OUTPUT must be set)
+//   bench_typeroll_repaint [ROUNDS]   (off-screen: TYPELAB_OUTPUT must be set)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "pm/pm.h"
+#include "typelab/typelab.h"
 
 MRESULT EXPENTRY ClientWndProc_TypeRoll(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 

@@ -3,7 +3,7 @@
 // of four alignments and one of three line spacings.
 #pragma once
 
-#include "pm/pm.h"
+#include "typelab/typelab.h"
 
 #define ALIGN_LEFT 1
 #define ALIGN_RIGHT 2

@@ -1,6 +1,6 @@
 // The paragraph tlalign paints.
 #pragma once
 
-#include "pm/pm.h"
+#include "typelab/typelab.h"
 
 extern const CHAR szSampleText[];

@@ -2,7 +2,7 @@
 // output goes to a file nobody reads).
 #pragma once
 
-#include "pm/pm.h"
+#include "typelab/typelab.h"
 #include "support/env.h"
 #include "support/temp_dir.h"
 
@@ -10,7 +10,7 @@ namespace testing_support {
 
 class Anchor {
  public:
-  Anchor() : output_("PM_OUTPUT", tmp_.file("unused.png")), hab_(WinInitialize(0)) {}
+  Anchor() : output_("TYPELAB_OUTPUT", tmp_.file("unused.png")), hab_(WinInitialize(0)) {}
   ~Anchor() { WinTerminate(hab_); }
   Anchor(const Anchor&) = delete;
   Anchor& operator=(const Anchor&) = delete;

@@ -60,11 +60,11 @@ void FontConfig::link_in_new_directory(const std::string& target, const std::str
   fs::create_symlink(target, absent_ + "/" + name);
 }
 
-PrivateFonts::PrivateFonts() : env_("FONTCONFIG_FILE", file()) { pm::font::Catalog::get().reload(); }
+PrivateFonts::PrivateFonts() : env_("FONTCONFIG_FILE", file()) { tl::font::Catalog::get().reload(); }
 
 PrivateFonts::~PrivateFonts() {
   env_.restore();
-  pm::font::Catalog::get().reload();
+  tl::font::Catalog::get().reload();
 }
 
 }  // namespace testing_support

@@ -12,7 +12,7 @@ namespace testing_support {
 
 Image load_png(const std::string& path) {
   Image img;
-  pm::SurfacePtr s(cairo_image_surface_create_from_png(path.c_str()));
+  tl::SurfacePtr s(cairo_image_surface_create_from_png(path.c_str()));
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return img;
   cairo_surface_flush(s.get());
   img.width = cairo_image_surface_get_width(s.get());
@@ -31,10 +31,10 @@ Render render(const std::string& program, const std::string& size, int dpi, cons
   Render r;
   TempDir dir;
   const std::string png = dir.file("out.png"), trace = dir.file("trace.txt");
-  Env all = {{"PM_OUTPUT", png},
-             {"PM_SIZE", size},
-             {"PM_DPI", std::to_string(dpi)},
-             {"PM_TRACE", trace},
+  Env all = {{"TYPELAB_OUTPUT", png},
+             {"TYPELAB_SIZE", size},
+             {"TYPELAB_DPI", std::to_string(dpi)},
+             {"TYPELAB_TRACE", trace},
              {"DISPLAY", std::nullopt}};
   for (const auto& [k, v] : env) all[k] = v;
 

@@ -24,12 +24,12 @@ struct Render {
   int exit_code = -1;
   std::string error;  // what the program printed on stderr
   Image image;        // empty when no PNG was written
-  Trace trace;        // PM_TRACE lines
+  Trace trace;        // TYPELAB_TRACE lines
   // The trace lines of the calls named `call`.
   std::vector<std::string> calls(const std::string& call) const { return trace.lines(call); }
 };
 
-// Runs <bin>/program with PM_OUTPUT, PM_SIZE, PM_DPI and PM_TRACE set (and
+// Runs <bin>/program with TYPELAB_OUTPUT, TYPELAB_SIZE, TYPELAB_DPI and TYPELAB_TRACE set (and
 // DISPLAY unset), then `env`. A program that has not ended within two
 // minutes is killed and reported so in `error`.
 Render render(const std::string& program, const std::string& size = "800x600", int dpi = 96, const Env& env = {});

@@ -5,12 +5,12 @@ namespace testing_support {
 namespace {
 
 HPS create_ps(cairo_surface_t* surface, int width, int height, int dpi_x, int dpi_y) {
-  pm::gpi::Device dev;
+  tl::gpi::Device dev;
   dev.dpi_x = dpi_x;
   dev.dpi_y = dpi_y;
   dev.width = width;
   dev.height = height;
-  return pm::gpi::create_ps(surface, height, dev, nullptr);
+  return tl::gpi::create_ps(surface, height, dev, nullptr);
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ void Surface::paint(Paint paint, int dpi) {
   HPS hps = create_ps(get(), width_, height_, dpi, dpi);
   GpiErase(hps);
   if (paint) paint(hps, SHORT(width_), SHORT(height_));
-  pm::gpi::destroy_ps(hps);
+  tl::gpi::destroy_ps(hps);
   cairo_surface_flush(get());
 }
 
@@ -36,10 +36,10 @@ uint32_t Surface::pixel(int x, int y) const {
 MemoryPS::MemoryPS(int width, int height, int dpi_x, int dpi_y)
     : surface_(width, height), hps_(create_ps(surface_.get(), width, height, dpi_x, dpi_y)) {}
 
-MemoryPS::~MemoryPS() { pm::gpi::destroy_ps(hps_); }
+MemoryPS::~MemoryPS() { tl::gpi::destroy_ps(hps_); }
 
 uint32_t MemoryPS::pixel(int x, int y) const {
-  pm::gpi::flush_ps(hps_);
+  tl::gpi::flush_ps(hps_);
   return surface_.pixel(x, y);
 }
 

@@ -29,7 +29,7 @@ class Surface {
 
  private:
   int width_, height_;
-  pm::SurfacePtr surface_;
+  tl::SurfacePtr surface_;
 };
 
 class MemoryPS {
@@ -40,9 +40,9 @@ class MemoryPS {
   MemoryPS& operator=(const MemoryPS&) = delete;
 
   HPS hps() const { return hps_; }
-  pm::gpi::PresSpace& ps() const { return *pm::gpi::lookup_ps(hps_); }
+  tl::gpi::PresSpace& ps() const { return *tl::gpi::lookup_ps(hps_); }
   cairo_surface_t* surface() const { return surface_.get(); }
-  // Paints what the space holds back first (pm::gpi::flush_ps).
+  // Paints what the space holds back first (tl::gpi::flush_ps).
   uint32_t pixel(int x, int y) const;
 
  private:

@@ -174,11 +174,11 @@ std::string text(const std::string& token) {
 
 namespace testing_support {
 
-TraceCapture::TraceCapture() : path_(dir_.file("trace.txt")), env_("PM_TRACE", path_) { pm::trace::reset(); }
+TraceCapture::TraceCapture() : path_(dir_.file("trace.txt")), env_("TYPELAB_TRACE", path_) { tl::trace::reset(); }
 
 TraceCapture::~TraceCapture() {
   env_.restore();
-  pm::trace::reset();
+  tl::trace::reset();
 }
 
 std::vector<std::string> TraceCapture::lines(const std::string& call) {
@@ -190,7 +190,7 @@ std::vector<std::string> TraceCapture::lines(const std::string& call) {
 }
 
 Trace TraceCapture::read() {
-  pm::trace::reset();  // flushes; the next call opens the file again
+  tl::trace::reset();  // flushes; the next call opens the file again
   std::vector<std::string> lines;
   std::ifstream in(path_);
   for (std::string l; std::getline(in, l);) lines.push_back(l);

@@ -5,7 +5,7 @@
 // out of a token.
 #pragma once
 
-#include "pm/pm.h"
+#include "typelab/typelab.h"
 #include "support/env.h"
 #include "support/temp_dir.h"
 

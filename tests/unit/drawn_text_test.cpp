@@ -128,7 +128,7 @@ TEST(DrawnText, TheCacheKeepsToItsBudgetAndRepaintsFromIt) {
       text(ps.hps(), {5, 10 + 23 * i}, "Sphinx of black quartz, judge my vow", false);
     }
   };
-  pm::gpi::GlyphCache& cache = pm::gpi::GlyphCache::get();
+  tl::gpi::GlyphCache& cache = tl::gpi::GlyphCache::get();
   const size_t budget = cache.budget();
   cache.set_budget(0);
   MemoryPS tight(W, H);
@@ -151,9 +151,9 @@ TEST(DrawnText, AVectorDeviceFillsTheOutlines) {
   constexpr int W = 200, H = 100;
   testing_support::Surface drawn(W, H), filled(W, H);
   auto space = [&](testing_support::Surface& s) {
-    pm::gpi::Device dev;
+    tl::gpi::Device dev;
     dev.width = W, dev.height = H, dev.vector = true;
-    return pm::gpi::create_ps(s.get(), H, dev, nullptr);
+    return tl::gpi::create_ps(s.get(), H, dev, nullptr);
   };
   for (testing_support::Surface* s : {&drawn, &filled}) {
     HPS hps = space(*s);
@@ -162,7 +162,7 @@ TEST(DrawnText, AVectorDeviceFillsTheOutlines) {
     GRADIENTL angle{5, 1};
     GpiSetCharAngle(hps, &angle);
     text(hps, {10, 30}, "Vector", s == &filled);
-    pm::gpi::destroy_ps(hps);
+    tl::gpi::destroy_ps(hps);
   }
   int inked = 0, differ = 0;
   for (int y = 0; y < H; ++y)

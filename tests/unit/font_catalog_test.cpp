@@ -43,7 +43,7 @@ std::vector<std::string> names(const std::vector<FONTMETRICS>& fm) {
 
 TEST(GpiQueryFonts, CountsThenFillsEveryFaceInNameOrder) {
   MemoryPS ps;
-  const auto& faces = pm::font::Catalog::get().faces();
+  const auto& faces = tl::font::Catalog::get().faces();
   ASSERT_GT(faces.size(), 10u);
   LONG n = 0;
   EXPECT_EQ(GpiQueryFonts(ps.hps(), QF_PUBLIC, nullptr, &n, 0, nullptr), LONG(faces.size()));
@@ -85,7 +85,7 @@ TEST(GpiQueryFonts, CountsThenFillsEveryFaceInNameOrder) {
 TEST(GpiQueryFonts, ARecordsNameRegistryAndCodePageRealiseThatVeryFace) {
   MemoryPS ps;
   std::vector<FONTMETRICS> fm = query_fonts(ps.hps());
-  const auto& faces = pm::font::Catalog::get().faces();
+  const auto& faces = tl::font::Catalog::get().faces();
   ASSERT_EQ(fm.size(), faces.size());
   bool saw_symbol = false;
   for (size_t i = 0; i < fm.size(); ++i) {
@@ -151,7 +151,7 @@ TEST(GpiQueryFonts, ListsBitmapFacesWithoutTheOutlineBitAndLeavesOutWhatFreeType
   // The file turns to rubbish in place: the directory is unchanged, so
   // fontconfig's cache still lists it, but FreeType cannot open it.
   fonts.write("broken.ttf", std::string(4096, 'x'));
-  pm::font::Catalog::get().reload();
+  tl::font::Catalog::get().reload();
   EXPECT_EQ(names(query_fonts(ps.hps())), (std::vector<std::string>{"DejaVu Sans", "Tiny Bitmap"}));
 }
 
@@ -182,30 +182,30 @@ TEST(GpiCharStringAt, TextOutOfSightOpensNoFaceAndStillMovesThePosition) {
   PrivateFonts fonts;
   fonts.link(kSans, "a.ttf");
   fonts.link(kSerif, "b.ttf");
-  pm::font::Catalog::get().refresh();
-  pm::font::drop_face_cache();
+  tl::font::Catalog::get().refresh();
+  tl::font::drop_face_cache();
   MemoryPS ps(200, 100);
   CreateOutlineFont(ps.hps(), 1, "Liberation Serif", 0, 0);
   GpiSetCharSet(ps.hps(), 1);
   FONTMETRICS fm;
   GpiQueryFontMetrics(ps.hps(), sizeof fm, &fm);  // measuring opens nothing either
-  const size_t open_before = pm::font::cached_faces();
+  const size_t open_before = tl::font::cached_faces();
   for (LONG y : {-40, 140}) {  // below the bottom edge, above the top
     POINTL at{10, y};
     EXPECT_EQ(GpiCharStringAt(ps.hps(), &at, 5, "Hello"), GPI_OK);
   }
-  EXPECT_EQ(pm::font::cached_faces(), open_before);
+  EXPECT_EQ(tl::font::cached_faces(), open_before);
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 200; ++x) ASSERT_EQ(ps.pixel(x, y), 0u) << x << "," << y;  // untouched (black)
 
   // Once the position is needed, it is where the text would have ended.
   POINTL seen{10, 50};
   GpiCharStringAt(ps.hps(), &seen, 5, "Hello");
-  const POINTL end_seen = pm::gpi::lookup_ps(ps.hps())->position();
-  EXPECT_GT(pm::font::cached_faces(), open_before);
+  const POINTL end_seen = tl::gpi::lookup_ps(ps.hps())->position();
+  EXPECT_GT(tl::font::cached_faces(), open_before);
   POINTL hidden{10, -40};
   GpiCharStringAt(ps.hps(), &hidden, 5, "Hello");
-  const POINTL end_hidden = pm::gpi::lookup_ps(ps.hps())->position();
+  const POINTL end_hidden = tl::gpi::lookup_ps(ps.hps())->position();
   EXPECT_EQ(end_hidden.x, end_seen.x);
   EXPECT_EQ(end_hidden.y, end_seen.y - 90);
   GpiSetCharSet(ps.hps(), LCID_DEFAULT);
@@ -215,7 +215,7 @@ TEST(GpiCharStringAt, TextOutOfSightOpensNoFaceAndStillMovesThePosition) {
 TEST(GpiQueryFontAction, ReportsEachChangeOncePerAnchorBlock) {
   PrivateFonts fonts;
   fonts.link(kSans, "a.ttf");
-  pm::font::Catalog::get().faces();
+  tl::font::Catalog::get().faces();
   Anchor one, two;
   // A block's first query reports a change: it has seen no fonts yet.
   EXPECT_EQ(GpiQueryFontAction(one.hab(), QFA_PUBLIC), QFA_PUBLIC);

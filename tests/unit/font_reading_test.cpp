@@ -36,7 +36,7 @@ using testing_support::TempDir;
 namespace {
 
 namespace fs = std::filesystem;
-using pm::font::Catalog;
+using tl::font::Catalog;
 
 const std::string kSymbols = "/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf";
 
@@ -57,19 +57,19 @@ void rewrite_in_place(const std::string& path, std::string bytes) {
 void new_process() {
   Catalog::get().forget_metrics();
   Catalog::get().reload();
-  pm::font::drop_face_cache();
+  tl::font::drop_face_cache();
 }
 
 // How many faces `what` has FreeType read.
 uint64_t reads(const std::function<void()>& what) {
-  uint64_t before = pm::font::faces_read();
+  uint64_t before = tl::font::faces_read();
   what();
-  return pm::font::faces_read() - before;
+  return tl::font::faces_read() - before;
 }
 
 std::vector<std::string> listed() {
   std::vector<std::string> out;
-  for (const pm::font::FaceRef& f : Catalog::get().faces()) out.push_back(f->name);
+  for (const tl::font::FaceRef& f : Catalog::get().faces()) out.push_back(f->name);
   return out;
 }
 
@@ -100,7 +100,7 @@ class SixFaces : public ::testing::Test {
   }
   TempDir cache_home;
   ScopedEnv xdg{"XDG_CACHE_HOME", cache_home.path()};
-  ScopedEnv cache_on{"PM_FONT_CACHE", std::nullopt};
+  ScopedEnv cache_on{"TYPELAB_FONT_CACHE", std::nullopt};
   PrivateFonts fonts;
   const std::string cache_file = cache_home.file("typelab/faces");
 };
@@ -120,7 +120,7 @@ void use_one_face(FONTMETRICS* fm) {
 TEST_F(SixFaces, AProgramThatMatchesOneNameReadsThatFaceOnly) {
   ASSERT_EQ(Catalog::get().faces().size(), 6u);  // writes the cache file
   const uint16_t registry = [] {
-    for (const pm::font::FaceRef& f : Catalog::get().faces())
+    for (const tl::font::FaceRef& f : Catalog::get().faces())
       if (f->name == "Liberation Serif") return f->registry;
     return uint16_t(0);
   }();
@@ -137,7 +137,7 @@ TEST_F(SixFaces, AProgramThatMatchesOneNameReadsThatFaceOnly) {
   // Without a cache, matching and drawing read that face alone (its
   // metrics, then the face drawn); the registry number then needs the
   // faces before it.
-  ScopedEnv off("PM_FONT_CACHE", "0");
+  ScopedEnv off("TYPELAB_FONT_CACHE", "0");
   new_process();
   MemoryPS ps;
   EXPECT_LE(reads([&] {
@@ -213,7 +213,7 @@ TEST_F(SixFaces, ACacheThatCannotBeWrittenOrIsTurnedOffIsNoError) {
     }
   }
   {
-    ScopedEnv off("PM_FONT_CACHE", "0");
+    ScopedEnv off("TYPELAB_FONT_CACHE", "0");
     for (int run = 0; run < 2; ++run) {
       new_process();
       EXPECT_EQ(reads([] { EXPECT_EQ(listed().size(), 6u); }), 6u);

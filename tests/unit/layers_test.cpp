@@ -1,4 +1,4 @@
-// The layers of pm depend downward only: every quoted #include under pm/ is
+// The layers of the platform library depend downward only: every quoted #include under platform/ is
 // held to the arrows below, so an include against them fails here.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Which folders each folder of pm/ may include, besides itself and the
-// public header (pm/...). The window code sees one file of gpi: the space
+// Which folders each folder of platform/ may include, besides itself and the
+// public header (platform/...). The window code sees one file of gpi: the space
 // tables, not the space.
 const std::map<std::string, std::set<std::string>> kArrows = {
     {"api", {"win", "gpi", "font", "trace"}},
@@ -46,12 +46,12 @@ std::string quoted_include(const std::string& line) {
 }
 
 // One line per include against the arrows: "file:line: includes header".
-std::vector<std::string> violations(const fs::path& pm) {
+std::vector<std::string> violations(const fs::path& root) {
   std::vector<std::string> out;
-  for (const auto& entry : fs::recursive_directory_iterator(pm)) {
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string ext = entry.path().extension().string();
     if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
-    const std::string file = fs::relative(entry.path(), pm).generic_string();
+    const std::string file = fs::relative(entry.path(), root).generic_string();
     const std::string from = top(file);
     std::ifstream in(entry.path());
     int n = 0;
@@ -61,7 +61,7 @@ std::vector<std::string> violations(const fs::path& pm) {
       if (header.empty()) continue;
       const std::string to = top(header);
       bool ok;
-      if (to == "pm") {
+      if (to == "typelab") {
         ok = true;  // the public header, for every layer
       } else if (from == "include") {
         ok = false;  // the public header shows nothing of the engine
@@ -79,10 +79,10 @@ std::vector<std::string> violations(const fs::path& pm) {
   return out;
 }
 
-TEST(Layers, EveryIncludeUnderPmFollowsTheArrows) {
-  const fs::path pm = fs::path(TYPELAB_SOURCE_DIR) / "pm";
-  ASSERT_TRUE(fs::is_directory(pm / "core")) << pm;
-  std::vector<std::string> bad = violations(pm);
+TEST(Layers, EveryIncludeUnderThePlatformFollowsTheArrows) {
+  const fs::path platform = fs::path(TYPELAB_SOURCE_DIR) / "platform";
+  ASSERT_TRUE(fs::is_directory(platform / "core")) << platform;
+  std::vector<std::string> bad = violations(platform);
   std::string list;
   for (const std::string& b : bad) list += "\n  " + b;
   EXPECT_TRUE(bad.empty()) << "includes against the layers:" << list;
@@ -98,9 +98,9 @@ TEST(Layers, IncludesAgainstTheArrowsAreFound) {
   write("win/window.cpp",
         "#include \"win/window.h\"\n#include \"gpi/spaces.h\"\n#include \"core/runtime.h\"\n"
         "#include <cairo.h>\n#include \"gpi/ps.h\"\n  # include \"font/face.h\"\n");
-  write("font/face.h", "#include \"pm/pm.h\"\n// #include \"gpi/ps.h\" (a comment)\n#include \"gpi/ps.h\"\n");
+  write("font/face.h", "#include \"typelab/typelab.h\"\n// #include \"gpi/ps.h\" (a comment)\n#include \"gpi/ps.h\"\n");
   write("core/runtime.h", "#include \"trace/trace.h\"\n");
-  write("include/pm/pm.h", "#include \"pm/pmgpi.h\"\n#include \"core/geometry.h\"\n");
+  write("include/typelab/typelab.h", "#include \"typelab/graphics.h\"\n#include \"core/geometry.h\"\n");
   write("newlayer/x.cpp", "#include \"core/owner.h\"\n");
   write("api/fonts.cpp", "#include \"display/driver.h\"\n#include \"font/catalog.h\"\n");
   std::vector<std::string> bad = violations(root);
@@ -111,7 +111,7 @@ TEST(Layers, IncludesAgainstTheArrowsAreFound) {
       "win/window.cpp:6: includes font/face.h",       // skips a layer
       "font/face.h:3: includes gpi/ps.h",             // upward
       "core/runtime.h:1: includes trace/trace.h",     // core sees nothing above it
-      "include/pm/pm.h:2: includes core/geometry.h",  // the public header shows no engine
+      "include/typelab/typelab.h:2: includes core/geometry.h",  // the public header shows no engine
       "newlayer/x.cpp:1: includes core/owner.h",      // a folder without arrows
       "api/fonts.cpp:1: includes display/driver.h",   // api reaches drivers only through win
   };

@@ -44,7 +44,7 @@ class Letters {
     GpiBeginPath(ps.hps(), 1);
     GpiCharStringAt(ps.hps(), &start, LONG(std::strlen(text)), text);
     GpiEndPath(ps.hps());
-    contours_ = pm::flatten(*ps.ps().finished, 0.02);
+    contours_ = tl::flatten(*ps.ps().finished, 0.02);
     for (int y = 0; y < h; ++y) {
       std::vector<double> xs = crossings(contours_, y);
       for (int x = 0; x < w; ++x) {
@@ -59,7 +59,7 @@ class Letters {
 
   bool inside(int x, int y) const { return inside_[index(x, y)]; }
   float distance(int x, int y) const { return distance_[index(x, y)]; }
-  const std::vector<pm::Polyline>& contours() const { return contours_; }
+  const std::vector<tl::Polyline>& contours() const { return contours_; }
 
   // Whether a pel centre lies inside contour c taken alone.
   bool inside_contour(size_t c, int x, int y) const {
@@ -78,11 +78,11 @@ class Letters {
  private:
   size_t index(int x, int y) const { return size_t(y) * size_t(w_) + size_t(x); }
 
-  static std::vector<double> crossings(const std::vector<pm::Polyline>& cs, int y) {
+  static std::vector<double> crossings(const std::vector<tl::Polyline>& cs, int y) {
     std::vector<double> xs;
     for (const auto& c : cs) {
       for (size_t i = 0; i < c.points.size(); ++i) {
-        pm::PointD a = c.points[i], b = c.points[(i + 1) % c.points.size()];
+        tl::PointD a = c.points[i], b = c.points[(i + 1) % c.points.size()];
         if ((a.y <= y) != (b.y <= y)) xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
       }
     }
@@ -90,7 +90,7 @@ class Letters {
     return xs;
   }
 
-  void spread(pm::PointD a, pm::PointD b) {
+  void spread(tl::PointD a, tl::PointD b) {
     int x0 = std::max(0, int(std::floor(std::min(a.x, b.x) - kFar)));
     int x1 = std::min(w_ - 1, int(std::ceil(std::max(a.x, b.x) + kFar)));
     int y0 = std::max(0, int(std::floor(std::min(a.y, b.y) - kFar)));
@@ -106,7 +106,7 @@ class Letters {
   }
 
   int w_, h_;
-  std::vector<pm::Polyline> contours_;
+  std::vector<tl::Polyline> contours_;
   std::vector<char> inside_;
   std::vector<float> distance_;
 };

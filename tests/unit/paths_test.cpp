@@ -504,7 +504,7 @@ TEST(Patterns, EachFamilyHasItsShape) {
 TEST(Attributes, BadValuesAreRefusedAndTheAttributeInForceStays) {
   Canvas c;
   HPS h = c.hps();
-  pm::gpi::PresSpace& ps = c.ps();
+  tl::gpi::PresSpace& ps = c.ps();
   EXPECT_EQ(ps.pattern, PATSYM_DEFAULT);
   ASSERT_TRUE(GpiSetPattern(h, PATSYM_DIAG2));
   ASSERT_TRUE(GpiSetLineWidth(h, LINEWIDTH_THICK));
@@ -774,10 +774,10 @@ namespace far {
 // The space's path 1 stroked by the entry point, and its whole area (not
 // cut at the client) filled on a second space.
 void stroke_both_ways(Canvas& cut, Canvas& whole) {
-  const pm::stroke::StrokeStyle style = pm::gpi::stroke_style(cut.ps());
-  std::optional<pm::Path> area = pm::stroke::stroke_area(*cut.ps().finished, style);
+  const tl::stroke::StrokeStyle style = tl::gpi::stroke_style(cut.ps());
+  std::optional<tl::Path> area = tl::stroke::stroke_area(*cut.ps().finished, style);
   ASSERT_TRUE(area);
-  pm::gpi::fill_area(whole.ps(), *area, pm::FillRule::Winding);
+  tl::gpi::fill_area(whole.ps(), *area, tl::FillRule::Winding);
   ASSERT_EQ(GpiStrokePath(cut.hps(), 1, 0), GPI_OK);
 }
 
@@ -826,8 +826,8 @@ TEST(WideLines, APathFarPastTheClientShowsAsItsWholeLineWould) {
     ASSERT_TRUE(GpiModifyPath(cut.hps(), 1, MPATH_STROKE));
     // The figures are cut at the client grown by the reach (and two pels),
     // and the line's area reaches as far again from the cuts.
-    const double reach = 2 * pm::stroke::reach(pm::gpi::stroke_style(cut.ps())) + 3;
-    pm::BoxD outline = pm::bounds(*cut.ps().finished);
+    const double reach = 2 * tl::stroke::reach(tl::gpi::stroke_style(cut.ps())) + 3;
+    tl::BoxD outline = tl::bounds(*cut.ps().finished);
     EXPECT_GE(outline.x0, -reach);
     EXPECT_GE(outline.y0, -reach);
     EXPECT_LE(outline.x1, cut.w + reach);

@@ -1,4 +1,4 @@
-// The off-screen picture: PNG, SVG or PDF by PM_OUTPUT's extension; the
+// The off-screen picture: PNG, SVG or PDF by TYPELAB_OUTPUT's extension; the
 // PNG's pixels as painted; vector pictures that keep text as outlines and
 // render like the PNG; an output that cannot be written refused before
 // painting, and a write that fails part way keeping the previous file.
@@ -88,7 +88,7 @@ TEST(PictureOutput, TheExtensionInAnyCaseChoosesTheFormat) {
   for (const Case& c : {Case{"a.png", "\x89PNG"}, Case{"b.PNG", "\x89PNG"}, Case{"c.svg", "<?xml"},
                         Case{"d.Svg", "<?xml"}, Case{"e.pdf", "%PDF-"}, Case{"f.PDF", "%PDF-"}}) {
     TempDir dir;
-    auto r = render("tlrule", "320x200", 96, {{"PM_OUTPUT", dir.file(c.name)}});
+    auto r = render("tlrule", "320x200", 96, {{"TYPELAB_OUTPUT", dir.file(c.name)}});
     EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.error;
     EXPECT_EQ(read_file(dir.file(c.name)).rfind(c.starts, 0), 0u) << c.name;
   }
@@ -98,9 +98,9 @@ TEST(PictureOutput, TheExtensionInAnyCaseChoosesTheFormat) {
 // every pel is the one painted (half-transparent ones included).
 TEST(PictureOutput, APngHoldsThePelsOfTheImageItWasWrittenFrom) {
   for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
-    pm::SurfacePtr image(cairo_image_surface_create(format, 37, 5));
+    tl::SurfacePtr image(cairo_image_surface_create(format, 37, 5));
     {
-      pm::CairoPtr cr(cairo_create(image.get()));
+      tl::CairoPtr cr(cairo_create(image.get()));
       for (int x = 0; x < 37; ++x) {
         cairo_set_source_rgba(cr.get(), x / 36.0, 1 - x / 36.0, (x % 5) / 4.0,
                               format == CAIRO_FORMAT_ARGB32 ? x / 36.0 : 1);
@@ -109,8 +109,8 @@ TEST(PictureOutput, APngHoldsThePelsOfTheImageItWasWrittenFrom) {
       }
     }
     TempDir dir;
-    ASSERT_EQ(pm::display::write_png(image.get(), dir.file("p.png")), "");
-    pm::SurfacePtr back(cairo_image_surface_create_from_png(dir.file("p.png").c_str()));
+    ASSERT_EQ(tl::display::write_png(image.get(), dir.file("p.png")), "");
+    tl::SurfacePtr back(cairo_image_surface_create_from_png(dir.file("p.png").c_str()));
     ASSERT_EQ(cairo_surface_status(back.get()), CAIRO_STATUS_SUCCESS);
     ASSERT_EQ(cairo_image_surface_get_width(back.get()), 37);
     ASSERT_EQ(cairo_image_surface_get_height(back.get()), 5);
@@ -130,7 +130,7 @@ TEST(PictureOutput, APngHoldsThePelsOfTheImageItWasWrittenFrom) {
 
 TEST(PictureOutput, AnSvgDrawsTheLettersAsPathsAtTheLastSize) {
   TempDir dir;
-  auto r = render("tlrule", "320x200,640x480", 96, {{"PM_OUTPUT", dir.file("rule.svg")}});
+  auto r = render("tlrule", "320x200,640x480", 96, {{"TYPELAB_OUTPUT", dir.file("rule.svg")}});
   ASSERT_EQ(r.exit_code, 0) << r.error;
   const std::string svg = read_file(dir.file("rule.svg"));
   EXPECT_NE(svg.find("width=\"640px\" height=\"480px\" viewBox=\"0 0 640 480\""), std::string::npos)
@@ -146,7 +146,7 @@ TEST(PictureOutput, APdfRendersLikeThePng) {
     SCOPED_TRACE(program);
     TempDir dir;
     auto png = render(program, "320x200,800x600");
-    auto pdf = render(program, "320x200,800x600", 96, {{"PM_OUTPUT", dir.file("picture.pdf")}});
+    auto pdf = render(program, "320x200,800x600", 96, {{"TYPELAB_OUTPUT", dir.file("picture.pdf")}});
     ASSERT_EQ(png.exit_code, 0) << png.error;
     ASSERT_EQ(pdf.exit_code, 0) << pdf.error;
     EXPECT_EQ(read_file(dir.file("picture.pdf")).find("/Subtype /Image"), std::string::npos) << "a raster fallback";
@@ -166,7 +166,7 @@ bool saw_vector_device = false;
 MRESULT EXPENTRY KeepingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
   HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
-  saw_vector_device = pm::gpi::lookup_device(GpiQueryDevice(hps))->vector;
+  saw_vector_device = tl::gpi::lookup_device(GpiQueryDevice(hps))->vector;
   GpiSetColor(hps, paints++ ? CLR_RED : CLR_BLUE);
   POINTL origin{0, 0}, corner{4000, 4000};
   GpiMove(hps, &origin);
@@ -176,7 +176,7 @@ MRESULT EXPENTRY KeepingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void run_keeping_window(const std::string& output) {
-  testing_support::ScopedEnv out("PM_OUTPUT", output), size("PM_SIZE", "60x40,100x80");
+  testing_support::ScopedEnv out("TYPELAB_OUTPUT", output), size("TYPELAB_SIZE", "60x40,100x80");
   paints = 0;
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);
@@ -225,9 +225,9 @@ TEST(PictureOutput, AnOutputThatCannotBeWrittenIsRefusedBeforePainting) {
   for (const Case& c : {Case{dir.file("absent/out.png"), ENOENT}, Case{dir.file("plain/out.svg"), ENOTDIR},
                         Case{dir.file("folder.png"), EISDIR}, Case{dir.file("locked/out.pdf"), EACCES}}) {
     if (c.error == EACCES && geteuid() == 0) continue;  // root writes anywhere
-    auto r = render("tlrule", "320x200", 96, {{"PM_OUTPUT", c.output}});
+    auto r = render("tlrule", "320x200", 96, {{"TYPELAB_OUTPUT", c.output}});
     EXPECT_EQ(r.exit_code, 1) << c.output;
-    EXPECT_EQ(first_line(r.error), "pm: cannot write \"" + c.output + "\": " + std::strerror(c.error) + "\n");
+    EXPECT_EQ(first_line(r.error), "tlrule: cannot write \"" + c.output + "\": " + std::strerror(c.error) + "\n");
     EXPECT_TRUE(r.calls("WinBeginPaint").empty()) << c.output << " was painted before the check";
   }
   std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
@@ -261,7 +261,7 @@ TEST(PictureOutput, AWriteThatFailsPartWayKeepsThePreviousFile) {
     const std::string output = dir.file(name), previous = "the previous picture";
     write_file(output, previous);
     auto env = testing_support::environment(
-        {{"PM_OUTPUT", output}, {"PM_SIZE", "800x600"}, {"PM_TRACE", std::nullopt}, {"DISPLAY", std::nullopt}});
+        {{"TYPELAB_OUTPUT", output}, {"TYPELAB_SIZE", "800x600"}, {"TYPELAB_TRACE", std::nullopt}, {"DISPLAY", std::nullopt}});
     std::optional<int> status;
     {
       FileSizeLimit limit(16 * 1024);  // each picture of tlslant at 800x600 is larger
@@ -270,7 +270,7 @@ TEST(PictureOutput, AWriteThatFailsPartWayKeepsThePreviousFile) {
       status = child.wait(std::chrono::minutes(2));
       ASSERT_TRUE(status) << "tlslant did not end";
       EXPECT_EQ(testing_support::exit_code(*status), 1) << name << ": " << testing_support::describe_status(*status);
-      EXPECT_EQ(first_line(child.output()), "pm: cannot write \"" + output + "\": " + std::strerror(EFBIG) + "\n");
+      EXPECT_EQ(first_line(child.output()), "tlslant: cannot write \"" + output + "\": " + std::strerror(EFBIG) + "\n");
     }
     EXPECT_TRUE(read_file(output) == previous) << name << ": the previous file was overwritten";
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name}) << "a temporary file was left behind";

@@ -98,7 +98,7 @@ Comparison compare(const Image& want, const Image& got) {
 }
 
 bool save_png(const Image& img, const std::string& path) {
-  pm::SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.width, img.height));
+  tl::SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.width, img.height));
   cairo_surface_flush(s.get());
   unsigned char* data = cairo_image_surface_get_data(s.get());
   const int stride = cairo_image_surface_get_stride(s.get());

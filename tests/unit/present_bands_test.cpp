@@ -13,10 +13,10 @@
 
 namespace {
 
-using pm::display::kPutImageHeaderUnits;
-using pm::display::kPutImageMaxUnits;
-using pm::display::put_image_pieces;
-using pm::display::Rect;
+using tl::display::kPutImageHeaderUnits;
+using tl::display::kPutImageMaxUnits;
+using tl::display::put_image_pieces;
+using tl::display::Rect;
 
 struct Case {
   const char* what;
@@ -75,7 +75,7 @@ TEST(PresentBands, PiecesTileTheRectangleWithinTheRequestAndIntLimits) {
 }
 
 TEST(PresentBands, OffsetsIntoTheBufferPassAnInt) {
-  EXPECT_EQ(pm::display::pel_offset(32766, 32766, stride_of(32767)), uint64_t(32766) * 131068 + uint64_t(32766) * 4);
+  EXPECT_EQ(tl::display::pel_offset(32766, 32766, stride_of(32767)), uint64_t(32766) * 131068 + uint64_t(32766) * 4);
 }
 
 }  // namespace

@@ -79,23 +79,23 @@ TEST(Program, APaintFollowsEverySizeEvenOneOfNoArea) {
 }
 
 TEST(Program, WithoutADisplayOrOutputSaysSoAndFails) {
-  auto r = testing_support::render("tlheights", "320x200", 96, {{"PM_OUTPUT", ""}, {"DISPLAY", ":9876"}});
+  auto r = testing_support::render("tlheights", "320x200", 96, {{"TYPELAB_OUTPUT", ""}, {"DISPLAY", ":9876"}});
   EXPECT_NE(r.exit_code, 0);
   EXPECT_NE(r.error.find(":9876"), std::string::npos) << r.error;
-  EXPECT_NE(r.error.find("PM_OUTPUT"), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("TYPELAB_OUTPUT"), std::string::npos) << r.error;
 }
 
 TEST(Program, RefusesBadSettings) {
-  for (auto env : std::vector<testing_support::Env>{{{"PM_SIZE", "800by600"}},
-                                                    {{"PM_SIZE", "800x600,"}},
-                                                    {{"PM_DPI", "-3"}},
-                                                    {{"PM_OUTPUT", "/tmp/picture.jpg"}},
-                                                    {{"PM_SIZE", "800x600,800x0"}},
-                                                    {{"PM_SIZE", "4294968096x600"}},
-                                                    {{"PM_SIZE", " 800x600"}},
-                                                    {{"PM_SIZE", "800x+600"}},
-                                                    {{"PM_SIZE", "40000x600"}},
-                                                    {{"PM_TRACE", "/nonexistent/t.txt"}}}) {
+  for (auto env : std::vector<testing_support::Env>{{{"TYPELAB_SIZE", "800by600"}},
+                                                    {{"TYPELAB_SIZE", "800x600,"}},
+                                                    {{"TYPELAB_DPI", "-3"}},
+                                                    {{"TYPELAB_OUTPUT", "/tmp/picture.jpg"}},
+                                                    {{"TYPELAB_SIZE", "800x600,800x0"}},
+                                                    {{"TYPELAB_SIZE", "4294968096x600"}},
+                                                    {{"TYPELAB_SIZE", " 800x600"}},
+                                                    {{"TYPELAB_SIZE", "800x+600"}},
+                                                    {{"TYPELAB_SIZE", "40000x600"}},
+                                                    {{"TYPELAB_TRACE", "/nonexistent/t.txt"}}}) {
     auto r = testing_support::render("tlheights", "320x200", 96, env);
     const auto& [name, value] = *env.begin();
     EXPECT_EQ(r.exit_code, 1) << name << "=" << *value;
@@ -110,7 +110,7 @@ TEST(Program, NamesTheLimitsOfASetting) {
     const char* value;
     const char* limit;
   };
-  for (const Case& c : {Case{"PM_DPI", "10001", "10000"}, Case{"PM_SIZE", "32768x600", "32767"}}) {
+  for (const Case& c : {Case{"TYPELAB_DPI", "10001", "10000"}, Case{"TYPELAB_SIZE", "32768x600", "32767"}}) {
     auto r = testing_support::render("tlheights", "320x200", 96, {{c.name, c.value}});
     EXPECT_EQ(r.exit_code, 1) << c.name << "=" << c.value;
     EXPECT_NE(r.error.find(c.limit), std::string::npos) << r.error;

@@ -64,7 +64,7 @@ std::vector<std::string> texts(const Laid& r) {
 }
 
 // extra x 65536 / count, as the trace shows a FIXED.
-std::string spread(long long extra, long long count) { return pm::trace::fixed(FIXED(extra * 65536 / count)); }
+std::string spread(long long extra, long long count) { return tl::trace::fixed(FIXED(extra * 65536 / count)); }
 
 // Both extras reset right after every line is drawn.
 void expect_reset_after_every_line(const Laid& r) {

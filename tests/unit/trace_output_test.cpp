@@ -1,6 +1,6 @@
 // What the trace file holds beyond the calls (the run's header, the names
 // of constants), what becomes of a trace that cannot be written, and the
-// annotated pictures of PM_ANNOTATE.
+// annotated pictures of TYPELAB_ANNOTATE.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -46,7 +46,7 @@ std::vector<std::string> file_lines(const std::string& path) {
 constexpr const char* kSizes = "800x600,801x600,802x600,803x600,804x600,805x600";
 
 TEST(TraceFile, AWriteThatFailsEndsTheProgramWithOneLine) {
-  auto full = render("tlheights", "320x200", 96, {{"PM_TRACE", "/dev/full"}});
+  auto full = render("tlheights", "320x200", 96, {{"TYPELAB_TRACE", "/dev/full"}});
   EXPECT_EQ(full.exit_code, 1);
   EXPECT_EQ(count_lines(full.error), 1u) << full.error;
   EXPECT_NE(full.error.find("'/dev/full'"), std::string::npos) << full.error;
@@ -65,7 +65,7 @@ TEST(TraceFile, AWriteThatFailsEndsTheProgramWithOneLine) {
       close(fd);
     }
   });
-  auto piped = render("tlheights", kSizes, 96, {{"PM_TRACE", fifo}});
+  auto piped = render("tlheights", kSizes, 96, {{"TYPELAB_TRACE", fifo}});
   reader.join();
   EXPECT_EQ(piped.exit_code, 1) << piped.error;  // a signal would give 128 and more
   EXPECT_EQ(count_lines(piped.error), 1u) << piped.error;
@@ -76,7 +76,7 @@ TEST(TraceFile, EachRunBeginsWithOneHeaderLine) {
   TempDir dir;
   const std::string path = dir.file("trace.txt");
   for (int run = 0; run < 2; ++run) {
-    auto r = render("tlheights", "320x200", 120, {{"PM_TRACE", path}});
+    auto r = render("tlheights", "320x200", 120, {{"TYPELAB_TRACE", path}});
     ASSERT_EQ(r.exit_code, 0) << r.error;
   }
   // Both runs appended to one file: a header each, first in its run, with
@@ -145,7 +145,7 @@ TEST(TraceReader, LeavesOutCommentsButNotTextThatLooksLikeOne) {
   EXPECT_EQ(t.raw().size(), 4u);
 }
 
-// --- PM_ANNOTATE ---------------------------------------------------------------
+// --- TYPELAB_ANNOTATE ---------------------------------------------------------------
 
 int channel(uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); }
 
@@ -153,7 +153,7 @@ int channel(uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); }
 // channel: the plain pel with some of the annotation over it.
 bool toward_annotation(uint32_t plain, uint32_t marked) {
   for (int shift : {16, 8, 0}) {
-    const int p = channel(plain, shift), m = channel(marked, shift), a = channel(pm::gpi::kAnnotationRgb, shift);
+    const int p = channel(plain, shift), m = channel(marked, shift), a = channel(tl::gpi::kAnnotationRgb, shift);
     if (m < std::min(p, a) - 1 || m > std::max(p, a) + 1) return false;
   }
   return true;
@@ -170,8 +170,8 @@ class Annotated : public testing::TestWithParam<std::string> {};
 
 TEST_P(Annotated, MarksEachStringOverTheUnchangedPicture) {
   const std::string program = GetParam();
-  auto plain = render(program, "800x600", 96, {{"PM_ANNOTATE", std::nullopt}});
-  auto marked = render(program, "800x600", 96, {{"PM_ANNOTATE", "1"}});
+  auto plain = render(program, "800x600", 96, {{"TYPELAB_ANNOTATE", std::nullopt}});
+  auto marked = render(program, "800x600", 96, {{"TYPELAB_ANNOTATE", "1"}});
   ASSERT_EQ(plain.exit_code, 0) << plain.error;
   ASSERT_EQ(marked.exit_code, 0) << marked.error;
   EXPECT_EQ(without_header(marked.trace).raw(), without_header(plain.trace).raw());
@@ -207,15 +207,15 @@ TEST_P(Annotated, MarksEachStringOverTheUnchangedPicture) {
 INSTANTIATE_TEST_SUITE_P(Programs, Annotated, testing::Values("tlslant", "tlmask"));
 
 TEST(Annotate, OffGivesThePlainPictureAndABadValueIsRefused) {
-  auto unset = render("tlslant", "400x300", 96, {{"PM_ANNOTATE", std::nullopt}});
-  auto off = render("tlslant", "400x300", 96, {{"PM_ANNOTATE", "0"}});
+  auto unset = render("tlslant", "400x300", 96, {{"TYPELAB_ANNOTATE", std::nullopt}});
+  auto off = render("tlslant", "400x300", 96, {{"TYPELAB_ANNOTATE", "0"}});
   ASSERT_EQ(off.exit_code, 0) << off.error;
   EXPECT_TRUE(off.image == unset.image);
 
-  auto bad = render("tlslant", "400x300", 96, {{"PM_ANNOTATE", "yes"}});
+  auto bad = render("tlslant", "400x300", 96, {{"TYPELAB_ANNOTATE", "yes"}});
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_EQ(count_lines(bad.error), 1u) << bad.error;
-  EXPECT_NE(bad.error.find("PM_ANNOTATE"), std::string::npos) << bad.error;
+  EXPECT_NE(bad.error.find("TYPELAB_ANNOTATE"), std::string::npos) << bad.error;
 }
 
 }  // namespace

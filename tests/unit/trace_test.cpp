@@ -12,18 +12,18 @@ TEST(Trace, FormatsFixedWithUpToFourFractionDigits) {
       {341 << 12, "21.3125"}, {96 << 16, "96"},          {-(1535 << 12), "-95.9375"}, {0, "0"}, {1, "0"}, {-1, "0"},
       {0x8000, "0.5"},        {(2 << 16) + 6554, "2.1"},
   };
-  for (const auto& [v, want] : cases) EXPECT_EQ(pm::trace::fixed(v), want) << v;
+  for (const auto& [v, want] : cases) EXPECT_EQ(tl::trace::fixed(v), want) << v;
 }
 
 TEST(Trace, QuotesTheCountedPartOfAString) {
-  EXPECT_EQ(pm::trace::text("Hello!", 5), "\"Hello\"");
-  EXPECT_EQ(pm::trace::text("say \"hi\"\n", 9), "\"say \\\"hi\\\"\\x0A\"");
+  EXPECT_EQ(tl::trace::text("Hello!", 5), "\"Hello\"");
+  EXPECT_EQ(tl::trace::text("say \"hi\"\n", 9), "\"say \\\"hi\\\"\\x0A\"");
   POINTL pts[2] = {{0, 0}, {341, -341}};
-  EXPECT_EQ(pm::trace::points(pts, 2), "[(0,0),(341,-341)]");
+  EXPECT_EQ(tl::trace::points(pts, 2), "[(0,0),(341,-341)]");
 }
 
 TEST(FaceName, IsFamilyAndStyleCutToThirtyOneBytesAtACharacterBoundary) {
-  using pm::font::face_name;
+  using tl::font::face_name;
   EXPECT_EQ(face_name("Nimbus Sans", "Regular"), "Nimbus Sans");
   EXPECT_EQ(face_name("DejaVu Sans", "Book"), "DejaVu Sans");
   EXPECT_EQ(face_name("Liberation Serif", "Bold Italic"), "Liberation Serif Bold Italic");

@@ -38,7 +38,7 @@ MRESULT EXPENTRY KeepingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 testing_support::Image run_keeping_window(const std::string& sizes) {
   TempDir dir;
   std::string png = dir.file("out.png");
-  testing_support::ScopedEnv output("PM_OUTPUT", png), size("PM_SIZE", sizes);
+  testing_support::ScopedEnv output("TYPELAB_OUTPUT", png), size("TYPELAB_SIZE", sizes);
   paints = 0;
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);

@@ -3,7 +3,7 @@
 // close button does it. The window must show exactly what the offscreen
 // driver paints at the same size, and the program must exit with code 0.
 // Then what happens around the window: no display, a window destroyed by
-// another client, a server that dies, the first client size and PM_SIZE.
+// another client, a server that dies, the first client size and TYPELAB_SIZE.
 //
 // gtest and the platform's headers before Xlib: Xlib's None and Bool
 // macros break them.
@@ -312,7 +312,7 @@ TEST_P(ProgramWindow, ShowsTheOffscreenPixelsAfterResizeAndExitsZeroOnClose) {
 
   // Both runs at 96 dpi, whatever the server's Xft.dpi says.
   const std::string trace = tmp.file("trace.txt");
-  Child child(name, environment({{"PM_TRACE", trace}, {"PM_DPI", "96"}, {"PM_OUTPUT", {}}, {"PM_SIZE", {}}}),
+  Child child(name, environment({{"TYPELAB_TRACE", trace}, {"TYPELAB_DPI", "96"}, {"TYPELAB_OUTPUT", {}}, {"TYPELAB_SIZE", {}}}),
               tmp.file("window-output.txt"));
   ASSERT_TRUE(child.started()) << child.start_error();
 
@@ -336,10 +336,10 @@ TEST_P(ProgramWindow, ShowsTheOffscreenPixelsAfterResizeAndExitsZeroOnClose) {
 
   const std::string png = tmp.file("offscreen.png");
   Child offscreen(name,
-                  environment({{"PM_OUTPUT", png},
-                               {"PM_SIZE", std::to_string(kWidth) + "x" + std::to_string(kHeight)},
-                               {"PM_DPI", "96"},
-                               {"PM_TRACE", {}},
+                  environment({{"TYPELAB_OUTPUT", png},
+                               {"TYPELAB_SIZE", std::to_string(kWidth) + "x" + std::to_string(kHeight)},
+                               {"TYPELAB_DPI", "96"},
+                               {"TYPELAB_TRACE", {}},
                                {"DISPLAY", {}}}),
                   tmp.file("offscreen-output.txt"));
   ASSERT_TRUE(offscreen.started()) << offscreen.start_error();
@@ -371,7 +371,7 @@ TEST(ProgramWithoutDisplay, ExitsNonZeroWithOneLineNamingTheDisplay) {
   ASSERT_TRUE(tmp.ok());
   const auto display = absent_display();
   ASSERT_TRUE(display) << "every display number from :97 to :199 answers";
-  Child child(kAnyProgram, environment({{"DISPLAY", *display}, {"PM_OUTPUT", {}}, {"PM_TRACE", {}}}),
+  Child child(kAnyProgram, environment({{"DISPLAY", *display}, {"TYPELAB_OUTPUT", {}}, {"TYPELAB_TRACE", {}}}),
               tmp.file("output.txt"));
   ASSERT_TRUE(child.started()) << child.start_error();
   int status = 0;
@@ -427,10 +427,10 @@ std::optional<int> traced_caps(const testing_support::Trace& trace, int item) {
   return std::nullopt;
 }
 
-TEST(ProgramFontResolution, IsPmDpiElseXftDpiElse96) {
+TEST(ProgramFontResolution, IsTheDpiSettingElseXftDpiElse96) {
   struct Case {
     std::optional<std::string> resources;
-    std::optional<std::string> pm_dpi;
+    std::optional<std::string> typelab_dpi;
     int expected;
   };
   const Case cases[] = {
@@ -445,12 +445,12 @@ TEST(ProgramFontResolution, IsPmDpiElseXftDpiElse96) {
   Display* d = dpy.get();
   ServerResources resources(d);
   for (const Case& c : cases) {
-    SCOPED_TRACE("resources \"" + c.resources.value_or("(none)") + "\", PM_DPI " + c.pm_dpi.value_or("unset"));
+    SCOPED_TRACE("resources \"" + c.resources.value_or("(none)") + "\", TYPELAB_DPI " + c.typelab_dpi.value_or("unset"));
     resources.set(c.resources);
     TempDir tmp;
     ASSERT_TRUE(tmp.ok());
     const std::string trace = tmp.file("trace.txt");
-    Child child(kAnyProgram, environment({{"PM_TRACE", trace}, {"PM_DPI", c.pm_dpi}, {"PM_OUTPUT", {}}}),
+    Child child(kAnyProgram, environment({{"TYPELAB_TRACE", trace}, {"TYPELAB_DPI", c.typelab_dpi}, {"TYPELAB_OUTPUT", {}}}),
                 tmp.file("output.txt"));
     ASSERT_TRUE(child.started()) << child.start_error();
     Window win;
@@ -477,7 +477,7 @@ TEST(ProgramWindowDestroyedFromOutside, EndsTheProgramAsACloseWithOneLine) {
   ASSERT_TRUE(dpy) << "cannot open the X display in DISPLAY";
   Display* d = dpy.get();
   const std::string trace = tmp.file("trace.txt");
-  Child child(kAnyProgram, environment({{"PM_TRACE", trace}, {"PM_OUTPUT", {}}, {"PM_SIZE", {}}}),
+  Child child(kAnyProgram, environment({{"TYPELAB_TRACE", trace}, {"TYPELAB_OUTPUT", {}}, {"TYPELAB_SIZE", {}}}),
               tmp.file("output.txt"), Child::Streams::Stderr);
   ASSERT_TRUE(child.started()) << child.start_error();
   Window win;
@@ -551,7 +551,7 @@ TEST(ProgramXServerDies, OneLineNamingTheDisplayAndExitOne) {
   // program is up.
   const std::string trace = tmp.file("trace.txt");
   Child child(kAnyProgram,
-              environment({{"DISPLAY", server.name()}, {"PM_TRACE", trace}, {"PM_OUTPUT", {}}, {"PM_SIZE", {}}}),
+              environment({{"DISPLAY", server.name()}, {"TYPELAB_TRACE", trace}, {"TYPELAB_OUTPUT", {}}, {"TYPELAB_SIZE", {}}}),
               tmp.file("output.txt"), Child::Streams::Stderr);
   ASSERT_TRUE(child.started()) << child.start_error();
   ASSERT_TRUE(wait_for_paint(child, trace, 0, "after the window appeared"));
@@ -561,15 +561,15 @@ TEST(ProgramXServerDies, OneLineNamingTheDisplayAndExitOne) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "ended with " << describe_status(status);
   const std::string out = child.output();
   EXPECT_EQ(count_lines(out, ""), 1u) << "stderr:\n" << out;
-  EXPECT_EQ(out.rfind("pm: ", 0), 0u) << "stderr:\n" << out;
+  EXPECT_EQ(out.rfind(std::string(kAnyProgram) + ": ", 0), 0u) << "stderr:\n" << out;
   EXPECT_NE(out.find("\"" + server.name() + "\""), std::string::npos) << "stderr:\n" << out;
 }
 
-TEST(ProgramFirstClientSize, ScalesWithXftDpiUpToTheScreenAndFollowsPmSize) {
+TEST(ProgramFirstClientSize, ScalesWithXftDpiUpToTheScreenAndFollowsTheSizeSetting) {
   struct Case {
     const char* screen;
     std::optional<std::string> resources;
-    std::optional<std::string> pm_size;
+    std::optional<std::string> typelab_size;
     int width, height;
   };
   const Case cases[] = {
@@ -580,8 +580,8 @@ TEST(ProgramFirstClientSize, ScalesWithXftDpiUpToTheScreenAndFollowsPmSize) {
       {"1920x1200x24", "Xft.dpi:\t192\n", "320x200,640x480", 320, 200},  // exact pels, the first of a list
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.screen) + ", resources \"" + c.resources.value_or("(none)") + "\", PM_SIZE " +
-                 c.pm_size.value_or("unset"));
+    SCOPED_TRACE(std::string(c.screen) + ", resources \"" + c.resources.value_or("(none)") + "\", TYPELAB_SIZE " +
+                 c.typelab_size.value_or("unset"));
     TempDir tmp;
     ASSERT_TRUE(tmp.ok());
     PrivateXServer server(c.screen);
@@ -594,7 +594,7 @@ TEST(ProgramFirstClientSize, ScalesWithXftDpiUpToTheScreenAndFollowsPmSize) {
     ServerResources resources(d);
     resources.set(c.resources);
     Child child(kAnyProgram,
-                environment({{"DISPLAY", server.name()}, {"PM_SIZE", c.pm_size}, {"PM_DPI", {}}, {"PM_OUTPUT", {}}}),
+                environment({{"DISPLAY", server.name()}, {"TYPELAB_SIZE", c.typelab_size}, {"TYPELAB_DPI", {}}, {"TYPELAB_OUTPUT", {}}}),
                 tmp.file("output.txt"));
     ASSERT_TRUE(child.started()) << child.start_error();
     Window win;
@@ -607,19 +607,19 @@ TEST(ProgramFirstClientSize, ScalesWithXftDpiUpToTheScreenAndFollowsPmSize) {
   }
 }
 
-TEST(ProgramMalformedPmSize, FailsInAWindowWithTheOffscreenMessage) {
+TEST(ProgramMalformedSizeSetting, FailsInAWindowWithTheOffscreenMessage) {
   DisplayPtr dpy = open_display();
   ASSERT_TRUE(dpy) << "cannot open the X display in DISPLAY";
   for (const char* size : {"800x", "320x200,", "big", "40000x300"}) {
-    SCOPED_TRACE(std::string("PM_SIZE ") + size);
+    SCOPED_TRACE(std::string("TYPELAB_SIZE ") + size);
     TempDir tmp;
     ASSERT_TRUE(tmp.ok());
     std::string outputs[2];
     for (int offscreen = 0; offscreen < 2; ++offscreen) {
       Child child(kAnyProgram,
-                  environment({{"PM_SIZE", size},
-                               {"PM_OUTPUT", offscreen ? std::optional<std::string>(tmp.file("x.png")) : std::nullopt},
-                               {"PM_TRACE", {}}}),
+                  environment({{"TYPELAB_SIZE", size},
+                               {"TYPELAB_OUTPUT", offscreen ? std::optional<std::string>(tmp.file("x.png")) : std::nullopt},
+                               {"TYPELAB_TRACE", {}}}),
                   tmp.file("output.txt"));
       ASSERT_TRUE(child.started()) << child.start_error();
       int status = 0;

@@ -7,7 +7,7 @@
 
 // Xlib defines Expose as a macro.
 namespace {
-constexpr pm::display::Event::Type kExposeEvent = pm::display::Event::Type::Expose;
+constexpr tl::display::Event::Type kExposeEvent = tl::display::Event::Type::Expose;
 }
 
 #include <X11/Xatom.h>
@@ -26,9 +26,9 @@ constexpr pm::display::Event::Type kExposeEvent = pm::display::Event::Type::Expo
 
 namespace {
 
-using pm::display::Driver;
-using pm::display::Event;
-using pm::display::Rect;
+using tl::display::Driver;
+using tl::display::Event;
+using tl::display::Rect;
 using Clock = std::chrono::steady_clock;
 constexpr auto kTimeout = std::chrono::seconds(10);
 
@@ -55,7 +55,7 @@ class X11Driver : public testing::Test {
     }
     ASSERT_TRUE(dpy_) << "cannot open X display " << name;
     std::string error;
-    driver_ = pm::display::make_x11(name, 0, &error);
+    driver_ = tl::display::make_x11(name, 0, &error);
     ASSERT_TRUE(driver_) << error;
     id_ = driver_->create_window(kTitle, &width_, &height_);
     ASSERT_NE(id_, 0u);

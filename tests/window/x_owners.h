@@ -28,6 +28,6 @@ struct ImageDestroyer {
 };
 using ImagePtr = std::unique_ptr<XImage, ImageDestroyer>;
 
-using pm::SurfacePtr;
+using tl::SurfacePtr;
 
 }  // namespace x_owners

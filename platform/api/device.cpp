@@ -1,0 +1,51 @@
+// Entry points of the presentation space and its device.
+#include "gpi/device.h"
+#include "gpi/draw.h"
+#include "gpi/ps.h"
+#include "typelab/typelab.h"
+#include "trace/trace.h"
+
+using tl::gpi::lookup_ps;
+using tl::gpi::PresSpace;
+namespace gpi = tl::gpi;
+namespace trace = tl::trace;
+
+BOOL GpiErase(HPS hps) {
+  trace::Line t("GpiErase");
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps) return t.ret(FALSE);
+  gpi::erase(*ps);
+  return t.ret(TRUE);
+}
+
+HDC GpiQueryDevice(HPS hps) {
+  trace::Line t("GpiQueryDevice");
+  PresSpace* ps = lookup_ps(hps);
+  // The device handle is left out of the trace like every handle.
+  if (!ps) return t.ret(NULLHANDLE), NULLHANDLE;
+  t.ret(1);
+  return ps->hdc();
+}
+
+BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray) {
+  trace::Line t("DevQueryCaps");
+  t.arg(lStart).arg(lCount);
+  const gpi::Device* d = gpi::lookup_device(hdc);
+  if (!d || lStart < 1 || lCount < 0 || (lCount > 0 && !alArray)) return t.ret(FALSE);
+  gpi::query_caps(*d, lStart, lCount, alArray);
+  t.ret(TRUE);
+  if (t.on()) t.out(trace::longs(alArray, lCount));
+  return TRUE;
+}
+
+BOOL GpiConvert(HPS hps, LONG lSrc, LONG lTarg, LONG lCount, PPOINTL aptlPoints) {
+  trace::Line t("GpiConvert");
+  if (t.on()) t.arg(lSrc).arg(lTarg).arg(lCount).arg(trace::points(aptlPoints, lCount));
+  auto valid = [](LONG s) { return s >= CVTC_WORLD && s <= CVTC_DEVICE; };
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps || !valid(lSrc) || !valid(lTarg) || lCount < 0 || (lCount > 0 && !aptlPoints)) return t.ret(FALSE);
+  gpi::convert(*ps, lSrc, lTarg, lCount, aptlPoints);
+  t.ret(TRUE);
+  if (t.on()) t.out(trace::points(aptlPoints, lCount));
+  return TRUE;
+}

@@ -1,0 +1,117 @@
+// Entry points of the drawing attributes and of drawing lines, curves and
+// boxes.
+#include <cstdint>
+
+#include "gpi/draw.h"
+#include "gpi/pattern.h"
+#include "gpi/ps.h"
+#include "typelab/typelab.h"
+#include "trace/names.h"
+#include "trace/trace.h"
+
+using tl::gpi::lookup_ps;
+using tl::gpi::PresSpace;
+namespace gpi = tl::gpi;
+namespace trace = tl::trace;
+
+BOOL GpiSetColor(HPS hps, LONG lColor) {
+  trace::Line t("GpiSetColor");
+  t.arg(lColor);
+  if (t.on()) t.note(trace::color_name(lColor));
+  PresSpace* ps = lookup_ps(hps);
+  uint32_t rgb;
+  if (!ps || !gpi::color_rgb(lColor, &rgb)) return t.ret(FALSE);
+  ps->color = lColor;
+  return t.ret(TRUE);
+}
+
+BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
+  trace::Line t("GpiSetPattern");
+  t.arg(lPatternSymbol);
+  if (t.on()) t.note(trace::pattern_name(lPatternSymbol));
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps || !gpi::pattern_known(lPatternSymbol)) return t.ret(FALSE);
+  ps->pattern = lPatternSymbol;
+  return t.ret(TRUE);
+}
+
+BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
+  trace::Line t("GpiSetLineWidth");
+  if (t.on()) t.arg(trace::fixed(fxLineWidth));
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps || fxLineWidth < 0) return t.ret(FALSE);
+  ps->line_width = fxLineWidth == LINEWIDTH_DEFAULT ? LINEWIDTH_NORMAL : fxLineWidth;
+  return t.ret(TRUE);
+}
+
+BOOL GpiSetLineWidthGeom(HPS hps, LONG lLineWidth) {
+  trace::Line t("GpiSetLineWidthGeom");
+  t.arg(lLineWidth);
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps || lLineWidth < 0) return t.ret(FALSE);
+  ps->line_width_geom = lLineWidth;
+  return t.ret(TRUE);
+}
+
+BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
+  trace::Line t("GpiSetLineEnd");
+  t.arg(lLineEnd);
+  if (t.on()) t.note(trace::line_end_name(lLineEnd));
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps || lLineEnd < LINEEND_DEFAULT || lLineEnd > LINEEND_ROUND) return t.ret(FALSE);
+  ps->line_end = lLineEnd;
+  return t.ret(TRUE);
+}
+
+BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
+  trace::Line t("GpiSetLineJoin");
+  t.arg(lLineJoin);
+  if (t.on()) t.note(trace::line_join_name(lLineJoin));
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps || lLineJoin < LINEJOIN_DEFAULT || lLineJoin > LINEJOIN_MITRE) return t.ret(FALSE);
+  ps->line_join = lLineJoin;
+  return t.ret(TRUE);
+}
+
+BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
+  trace::Line t("GpiMove");
+  if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps || !pptlPoint) return t.ret(FALSE);
+  gpi::move(*ps, *pptlPoint);
+  return t.ret(TRUE);
+}
+
+LONG GpiLine(HPS hps, const POINTL* pptlEndPoint) {
+  trace::Line t("GpiLine");
+  if (t.on() && pptlEndPoint) t.arg(trace::point(*pptlEndPoint));
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps || !pptlEndPoint) return t.ret(GPI_ERROR);
+  gpi::line(*ps, *pptlEndPoint);
+  return t.ret(GPI_OK);
+}
+
+LONG GpiPolySpline(HPS hps, LONG lCount, const POINTL* aptlPoints) {
+  trace::Line t("GpiPolySpline");
+  t.arg(lCount);
+  if (t.on() && aptlPoints && lCount > 0) t.arg(trace::points(aptlPoints, lCount));
+  PresSpace* ps = lookup_ps(hps);
+  // Three points to a curve: two control points and its end.
+  if (!ps || !aptlPoints || lCount <= 0 || lCount % 3 != 0) return t.ret(GPI_ERROR);
+  gpi::splines(*ps, aptlPoints, lCount);
+  return t.ret(GPI_OK);
+}
+
+LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptlPoint, LONG lHRound, LONG lVRound) {
+  trace::Line t("GpiBox");
+  t.arg(lControl);
+  if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
+  t.arg(lHRound).arg(lVRound);
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps || !pptlPoint || lControl < DRO_FILL || lControl > DRO_OUTLINEFILL) return t.ret(GPI_ERROR);
+  const gpi::BoxDraw draw = lControl == DRO_FILL      ? gpi::BoxDraw::Fill
+                            : lControl == DRO_OUTLINE ? gpi::BoxDraw::Outline
+                                                      : gpi::BoxDraw::OutlineAndFill;
+  gpi::box(*ps, draw, *pptlPoint, lHRound, lVRound);
+  return t.ret(GPI_OK);
+}

@@ -1,0 +1,111 @@
+// Font entry points: logical fonts, their metrics, the public font list and
+// whether it changed since an anchor block last asked.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "font/catalog.h"
+#include "font/metrics.h"
+#include "gpi/ps.h"
+#include "typelab/typelab.h"
+#include "trace/trace.h"
+#include "win/window.h"
+
+using tl::gpi::lookup_ps;
+using tl::gpi::PresSpace;
+namespace font = tl::font;
+namespace trace = tl::trace;
+
+LONG GpiCreateLogFont(HPS hps, const char* pName, LONG lLcid, const FATTRS* pfatAttrs) {
+  trace::Line t("GpiCreateLogFont");
+  t.arg(lLcid);
+  if (t.on() && pfatAttrs) t.arg(trace::fattrs(*pfatAttrs));
+  PresSpace* ps = lookup_ps(hps);
+  (void)pName;  // logical font names are not kept
+  if (!ps || !pfatAttrs || lLcid < 1 || lLcid > 254) return t.ret(GPI_ERROR);
+  bool matched = false;
+  if (!ps->create_font(lLcid, *pfatAttrs, &matched)) return t.ret(GPI_ERROR);
+  return t.ret(matched ? FONT_MATCH : FONT_DEFAULT);
+}
+
+BOOL GpiSetCharSet(HPS hps, LONG llcid) {
+  trace::Line t("GpiSetCharSet");
+  t.arg(llcid);
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps) return t.ret(FALSE);
+  return t.ret(ps->select_font(llcid) ? TRUE : FALSE);
+}
+
+BOOL GpiDeleteSetId(HPS hps, LONG lLcid) {
+  trace::Line t("GpiDeleteSetId");
+  t.arg(lLcid);
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps) return t.ret(FALSE);
+  return t.ret(ps->delete_font(lLcid) ? TRUE : FALSE);
+}
+
+BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) {
+  trace::Line t("GpiQueryFontMetrics");
+  t.arg(lMetricsLength);
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps || !pfmMetrics || lMetricsLength < 0) return t.ret(FALSE);
+  FONTMETRICS fm;
+  ps->metrics(&fm);
+  // A shorter length asks for the leading part of the record.
+  size_t n = size_t(lMetricsLength) < sizeof fm ? size_t(lMetricsLength) : sizeof fm;
+  std::memcpy(pfmMetrics, &fm, n);
+  t.ret(TRUE);
+  if (t.on()) t.out(trace::metrics(fm));
+  return TRUE;
+}
+
+LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts, LONG lMetricsLength,
+                   PFONTMETRICS afmMetrics) {
+  trace::Line t("GpiQueryFonts");
+  t.arg(long(flOptions));
+  if (t.on()) t.arg(pszFacename ? trace::text(pszFacename, long(strnlen(pszFacename, FACESIZE))) : "null");
+  if (t.on() && plReqFonts) t.arg("[" + std::to_string(*plReqFonts) + "]");
+  t.arg(lMetricsLength);
+  PresSpace* ps = lookup_ps(hps);
+  if (!ps || !plReqFonts || *plReqFonts < 0 || lMetricsLength < 0 || (flOptions & (QF_PUBLIC | QF_PRIVATE)) == 0 ||
+      (*plReqFonts > 0 && lMetricsLength > 0 && !afmMetrics))
+    return t.ret(GPI_ALTERROR);
+
+  // There are no private fonts: only the public ones are listed.
+  const size_t wanted = lMetricsLength > 0 ? size_t(*plReqFonts) : 0;
+  font::FontList list;
+  if (flOptions & QF_PUBLIC) list = font::public_fonts(pszFacename, wanted, ps->device().dpi_x, ps->device().dpi_y);
+
+  // Records of lMetricsLength bytes each: a shorter length asks for the
+  // leading part of every record.
+  const LONG returned = LONG(list.records.size());
+  const size_t length = std::min(size_t(lMetricsLength), sizeof(FONTMETRICS));
+  std::string listed;
+  for (LONG i = 0; i < returned; ++i) {
+    std::memcpy(reinterpret_cast<char*>(afmMetrics) + size_t(i) * size_t(lMetricsLength), &list.records[size_t(i)],
+                length);
+    if (t.on()) listed += (i ? "," : "") + trace::font_record(list.records[size_t(i)]);
+  }
+  *plReqFonts = returned;
+  const LONG remaining = LONG(list.total) - returned;
+  t.ret(remaining);
+  if (t.on()) t.out("[" + std::to_string(returned) + "]");
+  if (t.on() && returned) t.out("[" + listed + "]");
+  return remaining;
+}
+
+LONG GpiQueryFontAction(HAB hab, ULONG options) {
+  trace::Line t("GpiQueryFontAction");
+  t.arg(long(options));
+  tl::win::Anchor* anchor = tl::win::System::get().anchor(hab);
+  if (!anchor) return t.ret(GPI_ALTERROR);
+  if (!(options & QFA_PUBLIC)) return t.ret(0);
+  // Each anchor block hears of a change once, at its first query after it;
+  // a block's very first query reports one too, as it has seen no fonts yet.
+  switch (font::Catalog::get().changed_since(&anchor->font_generation)) {
+    case font::Catalog::Refresh::Failed: return t.ret(GPI_ALTERROR);
+    case font::Catalog::Refresh::Changed: return t.ret(QFA_PUBLIC);
+    case font::Catalog::Refresh::Unchanged: break;
+  }
+  return t.ret(0);
+}

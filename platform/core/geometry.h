@@ -1,0 +1,71 @@
+// Geometry in world coordinates: points, and paths made of figures of lines
+// and cubic Bezier curves. Glyph outlines, lines and curves all become one
+// of these, so drawing text, filling a path, stroking it and clipping to it
+// use the very same geometry.
+#pragma once
+
+#include <vector>
+
+namespace tl {
+
+struct PointD {
+  double x = 0, y = 0;
+  bool operator==(const PointD&) const = default;
+};
+
+// An axis-aligned box, empty when x0 > x1 or y0 > y1.
+struct BoxD {
+  double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  bool meets(const BoxD& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+  bool holds(const BoxD& o) const { return x0 <= o.x0 && o.x1 <= x1 && y0 <= o.y0 && o.y1 <= y1; }
+  BoxD grown(double d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
+  bool operator==(const BoxD&) const = default;
+};
+
+struct Segment {
+  enum class Op { Move, Line, Cubic, Close };
+  Op op = Op::Move;
+  PointD p[3];  // Move/Line: p[0]; Cubic: control points p[0], p[1], end p[2]
+  bool operator==(const Segment&) const = default;
+};
+
+class Path {
+ public:
+  void move_to(PointD p);
+  void line_to(PointD p);
+  void curve_to(PointD c1, PointD c2, PointD end);
+  void close();
+  void append(const Path& other);
+  void clear() { segs_.clear(); }
+  bool empty() const { return segs_.empty(); }
+  const std::vector<Segment>& segments() const { return segs_; }
+  bool operator==(const Path&) const = default;
+
+ private:
+  std::vector<Segment> segs_;
+};
+
+// The box of every point of the path, control points included, which
+// holds its curves.
+BoxD bounds(const Path& path);
+
+// Which points a path encloses: those it winds round an odd number of
+// times, or any non-zero number of times.
+enum class FillRule { Alternate, Winding };
+
+// A figure flattened to straight pieces; a closed one ends where it starts.
+struct Polyline {
+  std::vector<PointD> points;
+  bool closed = false;
+};
+
+// The path's figures as polylines, curves split until no piece strays more
+// than `tolerance` world units from its curve.
+std::vector<Polyline> flatten(const Path& path, double tolerance);
+
+// The parts of the polylines inside the box. A figure that leaves it is
+// cut where it crosses the edge, into open pieces; one wholly inside stays
+// as it is, closed or open.
+std::vector<Polyline> clip(const std::vector<Polyline>& lines, const BoxD& box);
+
+}  // namespace tl

@@ -1,0 +1,77 @@
+// The runtime: the one owner of process state.
+//
+// Each layer keeps its state in an object of a type of its own (the trace
+// file, the FreeType library, the font catalog, the face cache, the GEOS
+// context, the presentation space tables, the window system with its
+// driver) and asks the runtime for it with use<T>(). The runtime makes it at
+// first use and destroys all of them, in reverse order of creation, when
+// the process ends. A state object that needs another one asks for it in
+// its constructor, so the one it needs is made first and goes last: the
+// order follows the layers' dependencies without this file naming any layer
+// above core.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tl {
+
+class Runtime {
+ public:
+  static Runtime& get() {
+    // The process's only static object with state: everything else lives in it.
+    static Runtime r;
+    return r;
+  }
+
+  // The process's one T, made (default-constructed) on first use. Once made
+  // it is found through a pointer of its own type, without the lock: the
+  // graphics calls ask for their state on every call.
+  template <typename T>
+  T& use() {
+    if (T* made = slot<T>.load(std::memory_order_acquire)) return *made;
+    return make<T>();
+  }
+
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+ private:
+  Runtime() = default;
+  ~Runtime();
+
+  struct Base {
+    virtual ~Base() = default;
+  };
+  template <typename T>
+  struct Held : Base {
+    T value;
+  };
+  struct Entry {
+    void (*forget)();  // clears the type's slot
+    std::unique_ptr<Base> held;
+  };
+  // Where the one T is, null until it is made and once it is gone.
+  template <typename T>
+  static inline std::atomic<T*> slot{nullptr};
+
+  template <typename T>
+  T& make() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // Another thread may have made it while this one waited.
+    if (T* made = slot<T>.load(std::memory_order_acquire)) return *made;
+    // T's constructor may ask for what it needs, which then comes first.
+    auto held = std::make_unique<Held<T>>();
+    T& value = held->value;
+    entries_.push_back({[] { slot<T>.store(nullptr, std::memory_order_release); }, std::move(held)});
+    slot<T>.store(&value, std::memory_order_release);
+    return value;
+  }
+
+  std::recursive_mutex mutex_;
+  std::vector<Entry> entries_;  // in order of creation
+};
+
+}  // namespace tl

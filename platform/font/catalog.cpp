@@ -1,0 +1,500 @@
+#include "font/catalog.h"
+
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <unordered_set>
+#include <utility>
+
+// After fontconfig.h and FreeType's own header, which it needs first.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <fontconfig/fcfreetype.h>
+
+#include "core/owner.h"
+#include "core/runtime.h"
+#include "typelab/typelab.h"
+
+namespace tl::font {
+namespace {
+
+using PatternPtr = Owned<FcPattern, FcPatternDestroy>;
+using FontSetPtr = Owned<FcFontSet, FcFontSetDestroy>;
+using ObjectSetPtr = Owned<FcObjectSet, FcObjectSetDestroy>;
+using StrListPtr = Owned<FcStrList, FcStrListDone>;
+
+char lower_char(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+
+std::string lower(std::string s) {
+  for (char& c : s) c = lower_char(c);
+  return s;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a == b) return true;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && lower_char(a[i]) != lower_char(b[i])) return false;
+  return true;
+}
+
+std::string get_string(FcPattern* p, const char* object, int n = 0) {
+  FcChar8* v = nullptr;
+  if (FcPatternGetString(p, object, n, &v) != FcResultMatch || !v) return {};
+  return reinterpret_cast<const char*>(v);
+}
+
+bool regular_style(const std::string& style) {
+  std::string s = lower(style);
+  return s.empty() || s == "regular" || s == "book" || s == "roman" || s == "normal" || s == "plain";
+}
+
+// A symbol face is one that cannot write text in the default code page:
+// one that lacks the Latin letters, or one whose characters all lie in the
+// first 256 code points (a symbol encoding; real text faces carry dashes,
+// quotes and the like beyond them).
+bool is_symbol(FcPattern* p) {
+  FcBool sym = FcFalse;
+  if (FcPatternGetBool(p, FC_SYMBOL, 0, &sym) == FcResultMatch && sym) return true;
+  FcCharSet* cs = nullptr;
+  if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
+  for (FcChar32 c : {FcChar32('A'), FcChar32('Z'), FcChar32('a'), FcChar32('e'), FcChar32('z')})
+    if (!FcCharSetHasChar(cs, c)) return true;
+  FcChar32 map[FC_CHARSET_MAP_SIZE];
+  FcChar32 next = 0;
+  FcChar32 page = FcCharSetFirstPage(cs, map, &next);
+  while (page != FC_CHARSET_DONE) {
+    if (page >= 0x100) {
+      for (FcChar32 w : map)
+        if (w) return false;
+    }
+    page = FcCharSetNextPage(cs, map, &next);
+  }
+  return true;
+}
+
+FaceInfo info_from(FcPattern* p) {
+  FaceInfo f;
+  f.file = get_string(p, FC_FILE);
+  int idx = 0;
+  FcPatternGetInteger(p, FC_INDEX, 0, &idx);
+  f.index = idx;
+  f.family = get_string(p, FC_FAMILY);
+  f.style = get_string(p, FC_STYLE);
+  f.name = face_name(f.family, f.style);
+  FcBool outline = FcTrue;
+  FcPatternGetBool(p, FC_OUTLINE, 0, &outline);
+  f.outline = outline == FcTrue;
+  f.symbol = is_symbol(p);
+  return f;
+}
+
+// A face's names read from its file as fontconfig would scan it, for a file
+// rewritten in place; unchanged when FreeType cannot open it (it is then
+// left out of the list when it is read).
+void requery(FaceInfo* f) {
+  with_face(f->file, f->index, [&](FT_FaceRec_* face) {
+    PatternPtr p(FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(f->file.c_str()),
+                                     static_cast<unsigned>(f->index), nullptr));
+    if (!p || get_string(p.get(), FC_FAMILY).empty()) return;
+    *f = info_from(p.get());
+  });
+}
+
+std::string file_key(const std::string& file, int index) { return file + "\n" + std::to_string(index); }
+
+bool style_word(const std::string& w) {
+  static const char* words[] = {"regular",   "italic",     "oblique",       "bold",      "light",
+                                "medium",    "thin",       "black",         "heavy",     "book",
+                                "roman",     "semibold",   "demibold",      "demi",      "extrabold",
+                                "ultrabold", "extralight", "ultralight",    "condensed", "narrow",
+                                "semilight", "normal",     "semicondensed", "expanded",  "extended"};
+  std::string l = lower(w);
+  for (const char* s : words)
+    if (l == s) return true;
+  return false;
+}
+
+bool same_style(const std::string& want, const std::string& got) {
+  if (want.empty()) return regular_style(got);
+  auto norm = [](std::string s) {
+    s = lower(s);
+    for (const char* from : {"oblique"}) {
+      auto at = s.find(from);
+      if (at != std::string::npos) s.replace(at, 7, "italic");
+    }
+    return s;
+  };
+  return norm(want) == norm(got);
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool file_present(const std::string& file) {
+  struct stat st;
+  return ::stat(file.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string face_name(const std::string& family, const std::string& style) {
+  std::string n = regular_style(style) ? family : family + " " + style;
+  if (n.size() > 31) {
+    // Cut at a character boundary: fontconfig's names are UTF-8.
+    size_t cut = 31;
+    while (cut > 0 && (static_cast<unsigned char>(n[cut]) & 0xC0) == 0x80) --cut;
+    n.resize(cut);
+    while (!n.empty() && n.back() == ' ') n.pop_back();
+  }
+  return n;
+}
+
+Catalog& Catalog::get() { return Runtime::get().use<Catalog>(); }
+
+Catalog::Catalog() : open_faces_(FaceCache::get()) {}
+
+Catalog::Refresh Catalog::refresh() {
+  if (!built_) {
+    build();
+    return Refresh::Unchanged;
+  }
+  bool changed = watch_.active() ? watch_.changed() : !FcConfigUptoDate(nullptr) || dirs_changed();
+  if (!changed) return Refresh::Unchanged;
+  if (!FcInitReinitialize()) return Refresh::Failed;
+  rebuild();
+  return Refresh::Changed;
+}
+
+bool Catalog::reload() {
+  if (!FcInitReinitialize()) return false;
+  rebuild();
+  return true;
+}
+
+void Catalog::rebuild() {
+  // A file may have been replaced under the same name: faces are opened
+  // afresh. Fonts in use keep the face they hold.
+  open_faces_.drop();
+  build();
+}
+
+uint64_t Catalog::generation() {
+  if (!built_) build();
+  return generation_;
+}
+
+const std::vector<FaceRef>& Catalog::faces() {
+  if (!built_) build();
+  if (!listed_) {
+    rank(entries_.size());
+    faces_.clear();
+    for (size_t pos : by_registry_) faces_.push_back(entries_[pos].info);
+    listed_ = true;
+  }
+  return faces_;
+}
+
+// A directory that did not exist when it was looked at is recorded with a
+// zero time: it has changed only once it exists.
+bool Catalog::dirs_changed() const {
+  for (const auto& [dir, when] : dir_times_) {
+    struct stat st;
+    timespec now = ::stat(dir.c_str(), &st) == 0 ? st.st_mtim : timespec{};
+    if (!same_time(now, when)) return true;
+  }
+  return false;
+}
+
+void Catalog::build() {
+  built_ = true;
+  ++generation_;
+  // Files rewritten since the last build: fontconfig's cache, which it
+  // checks by the directory's time alone, may still describe what was there.
+  std::unordered_set<std::string> rewritten = watch_.touched_files();
+  entries_.clear();
+  by_name_.clear();
+  by_file_.clear();
+  ranked_ = 0;
+  by_registry_.clear();
+  listed_ = false;
+  faces_.clear();
+  match_cache_.clear();
+  default_.reset();
+  if (records_.path() != FaceRecords::default_path()) records_ = FaceRecords();
+
+  // fontconfig's own font sets, read in place: the patterns need no copy.
+  std::vector<FaceInfo> listed;
+  FcConfig* config = FcConfigGetCurrent();
+  for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+    FcFontSet* set = config ? FcConfigGetFonts(config, which) : nullptr;
+    for (int i = 0; set && i < set->nfont; ++i) {
+      FaceInfo f = info_from(set->fonts[i]);
+      if (!f.file.empty() && !f.family.empty()) listed.push_back(std::move(f));
+    }
+  }
+  for (FaceInfo& f : listed)
+    if (rewritten.count(f.file)) requery(&f);
+
+  std::vector<std::string> keys(listed.size());
+  std::vector<size_t> order(listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    keys[i] = lower(listed[i].name);
+    order[i] = i;
+  }
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    // One comparison of each string, not a test for equality and another.
+    const FaceInfo &fa = listed[a], &fb = listed[b];
+    if (int c = keys[a].compare(keys[b])) return c < 0;
+    if (int c = fa.name.compare(fb.name)) return c < 0;
+    if (int c = fa.file.compare(fb.file)) return c < 0;
+    return fa.index < fb.index;
+  });
+  entries_.reserve(listed.size());
+  for (size_t i : order) {
+    FaceInfo& f = listed[i];
+    // A face fontconfig lists twice is one face.
+    if (!by_file_.emplace(file_key(f.file, f.index), entries_.size()).second) continue;
+    f.order = entries_.size();
+    by_name_[keys[i]].push_back(f.order);
+    entries_.push_back({std::make_shared<FaceInfo>(std::move(f))});
+  }
+  watch_dirs();
+}
+
+// The font directories fontconfig lists, its subdirectories among them:
+// watched through inotify, or, where that cannot be set up, their times
+// kept for the next look.
+void Catalog::watch_dirs() {
+  std::vector<std::string> dirs;
+  if (StrListPtr list{FcConfigGetFontDirs(nullptr)})
+    while (FcChar8* d = FcStrListNext(list.get())) dirs.emplace_back(reinterpret_cast<const char*>(d));
+  dir_times_.clear();
+  if (watch_.watch(dirs)) return;
+  for (const std::string& dir : dirs) {
+    struct stat st;
+    dir_times_.emplace_back(dir, ::stat(dir.c_str(), &st) == 0 ? st.st_mtim : timespec{});
+  }
+}
+
+bool Catalog::gone(const std::string& file) {
+  if (watch_.active()) return watch_.touched(file) && !file_present(file);
+  return !file_present(file);
+}
+
+void Catalog::read(size_t begin, size_t end) {
+  std::vector<size_t> todo;
+  std::vector<std::pair<std::string, int>> files;
+  std::vector<Stamp> stamps;
+  std::unordered_map<std::string, Stamp> seen;  // one stat per file
+  for (size_t i = begin; i < end; ++i) {
+    Entry& e = entries_[i];
+    if (e.state != Entry::State::Unread) continue;
+    auto st = seen.find(e.info->file);
+    if (st == seen.end()) st = seen.emplace(e.info->file, stamp_of(e.info->file)).first;
+    if (st->second.size < 0) {
+      e.state = Entry::State::Unopenable;
+      continue;
+    }
+    if (const FaceRecord* r = records_.find(e.info->file, e.info->index, st->second)) {
+      e.state = r->metrics ? Entry::State::Open : Entry::State::Unopenable;
+      if (r->metrics) e.info->metrics = *r->metrics;
+      continue;
+    }
+    todo.push_back(i);
+    files.emplace_back(e.info->file, e.info->index);
+    stamps.push_back(st->second);
+  }
+  if (todo.empty()) return;
+  std::vector<std::optional<FaceMetrics>> got = probe_all(files);
+  for (size_t k = 0; k < todo.size(); ++k) {
+    Entry& e = entries_[todo[k]];
+    e.state = got[k] ? Entry::State::Open : Entry::State::Unopenable;
+    if (got[k]) e.info->metrics = *got[k];
+    records_.put(e.info->file, e.info->index, {stamps[k], got[k]});
+  }
+  records_.save();  // a cache that cannot be written is only slower
+}
+
+FaceRef Catalog::read_one(size_t i) {
+  read(i, i + 1);
+  return entries_[i].state == Entry::State::Open ? entries_[i].info : nullptr;
+}
+
+void Catalog::rank(size_t end) {
+  end = std::min(end, entries_.size());
+  if (end <= ranked_) return;
+  read(ranked_, end);
+  for (; ranked_ < end; ++ranked_) {
+    Entry& e = entries_[ranked_];
+    if (e.state != Entry::State::Open) continue;
+    by_registry_.push_back(ranked_);
+    e.info->registry = by_registry_.size() <= 0xFFFF ? uint16_t(by_registry_.size()) : 0;
+  }
+}
+
+uint16_t Catalog::registry(const FaceInfo& face) {
+  // Only a face of the current catalog; one from before a rebuild keeps
+  // the number it was given.
+  if (built_ && face.order < entries_.size() && entries_[face.order].info.get() == &face) rank(face.order + 1);
+  return face.registry;
+}
+
+FaceRef Catalog::by_registry(uint16_t registry) {
+  // At least `registry` faces lie before it; more where some cannot be
+  // opened.
+  while (by_registry_.size() < registry && ranked_ < entries_.size())
+    rank(ranked_ + std::max<size_t>(registry - by_registry_.size(), 64));
+  return registry <= by_registry_.size() ? entries_[by_registry_[registry - 1]].info : nullptr;
+}
+
+std::vector<FaceRef> Catalog::query(const char* name) {
+  refresh();
+  if (!name) return faces();
+  std::vector<FaceRef> out;
+  auto it = by_name_.find(lower(std::string(name, strnlen(name, FACESIZE))));
+  if (it == by_name_.end()) return out;
+  for (size_t pos : it->second)
+    if (FaceRef f = read_one(pos)) out.push_back(f);
+  return out;
+}
+
+Catalog::Refresh Catalog::changed_since(uint64_t* seen) {
+  if (refresh() == Refresh::Failed) return Refresh::Failed;
+  // A first look (0) counts as a change too: nothing was seen before it.
+  if (*seen == generation()) return Refresh::Unchanged;
+  *seen = generation();
+  return Refresh::Changed;
+}
+
+size_t Catalog::lookup_file(const std::string& file, int index) const {
+  auto it = by_file_.find(file_key(file, index));
+  return it == by_file_.end() ? SIZE_MAX : it->second;
+}
+
+size_t Catalog::MatchHash::operator()(MatchKeyView k) const {
+  // FNV-1a over the lower-case name, then the code page.
+  uint64_t h = 14695981039346656037ull;
+  for (char c : k.name) h = (h ^ static_cast<unsigned char>(lower_char(c))) * 1099511628211ull;
+  return size_t((h ^ k.code_page) * 1099511628211ull);
+}
+
+bool Catalog::MatchEqual::operator()(MatchKeyView a, MatchKeyView b) const {
+  return a.code_page == b.code_page && same_name(a.name, b.name);
+}
+
+Catalog::Match Catalog::match(std::string_view name, uint16_t code_page, uint16_t registry) {
+  if (!built_) build();
+  bool symbol_ok = code_page == kCodePageSymbol;
+  auto usable = [&](const FaceInfo& f) { return f.outline && (!f.symbol || symbol_ok); };
+  // A registry number names one catalog entry exactly.
+  if (registry > 0) {
+    FaceRef f = by_registry(registry);
+    if (f && same_name(f->name, name) && usable(*f) && !gone(f->file)) return {true, f};
+  }
+  auto hit = match_cache_.find(MatchKeyView{name, code_page});
+  Match m;
+  if (hit != match_cache_.end()) {
+    m = hit->second;
+  } else {
+    m = {false, nullptr};
+    auto named = by_name_.find(lower(std::string(name)));
+    if (named != by_name_.end())
+      for (size_t pos : named->second) {
+        if (!usable(*entries_[pos].info)) continue;
+        if (FaceRef f = read_one(pos)) {
+          m = {true, f};
+          break;
+        }
+      }
+    if (!m.found) m = match_fontconfig(std::string(name), code_page);
+    match_cache_.emplace(MatchKey{std::string(name), code_page}, m);
+  }
+  // The catalog is brought up to date only when asked; a file removed
+  // since is realised like any face that is not installed.
+  if (m.found && gone(m.face->file)) return {false, default_face()};
+  return m;
+}
+
+Catalog::Match Catalog::match_fontconfig(const std::string& name, uint16_t code_page) {
+  std::vector<std::string> words;
+  std::istringstream in(name);
+  for (std::string w; in >> w;) words.push_back(w);
+  // Try the whole name as a family, then split trailing style words off.
+  for (size_t k = 0; k < words.size(); ++k) {
+    size_t n = words.size() - k;
+    if (k > 0 && !style_word(words[n])) break;
+    std::string family, style;
+    for (size_t i = 0; i < words.size(); ++i) {
+      std::string& part = i < n ? family : style;
+      if (!part.empty()) part += " ";
+      part += words[i];
+    }
+    PatternPtr pat(FcPatternCreate());
+    FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (!style.empty()) FcPatternAddString(pat.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
+    FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
+    FcDefaultSubstitute(pat.get());
+    FcResult res = FcResultNoMatch;
+    PatternPtr got(FcFontMatch(nullptr, pat.get(), &res));
+    if (!got) continue;
+    // The matched family must be the name itself or a face fontconfig binds
+    // to it strongly, as it binds metric-compatible faces to the names they
+    // stand in for; weakly bound fallbacks do not count.
+    std::string got_family = lower(get_string(got.get(), FC_FAMILY));
+    bool bound = false;
+    FcValue v;
+    FcValueBinding binding;
+    for (int i = 0; FcPatternGetWithBinding(pat.get(), FC_FAMILY, i, &v, &binding) == FcResultMatch; ++i) {
+      if (v.type == FcTypeString && binding != FcValueBindingWeak &&
+          lower(reinterpret_cast<const char*>(v.u.s)) == got_family) {
+        bound = true;
+        break;
+      }
+    }
+    if (!bound || !same_style(style, get_string(got.get(), FC_STYLE))) continue;
+    // Only a face of the catalog: one FreeType can open, with its metrics.
+    std::string file = get_string(got.get(), FC_FILE);
+    int index = 0;
+    FcPatternGetInteger(got.get(), FC_INDEX, 0, &index);
+    size_t pos = lookup_file(file, index);
+    if (pos == SIZE_MAX) continue;
+    const FaceInfo& listed = *entries_[pos].info;
+    if (!listed.outline || (listed.symbol && code_page != kCodePageSymbol)) continue;
+    if (FaceRef f = read_one(pos)) return {true, f};
+  }
+  return {false, default_face()};
+}
+
+FaceRef Catalog::default_face() {
+  if (!built_) build();
+  if (default_) return default_;
+  PatternPtr pat(FcPatternCreate());
+  FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcPatternAddBool(pat.get(), FC_OUTLINE, FcTrue);
+  FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
+  FcDefaultSubstitute(pat.get());
+  FcResult res = FcResultNoMatch;
+  PatternPtr got(FcFontMatch(nullptr, pat.get(), &res));
+  if (got) {
+    FaceInfo f = info_from(got.get());
+    size_t pos = lookup_file(f.file, f.index);
+    if (pos != SIZE_MAX) default_ = read_one(pos);
+    if (!default_ && pos == SIZE_MAX && !f.file.empty()) {
+      // Not listed (a face outside the catalog's directories): read it here.
+      if (auto m = probe(f.file, f.index)) {
+        f.metrics = *m;
+        default_ = std::make_shared<const FaceInfo>(std::move(f));
+      }
+    }
+  }
+  // No face at all: a nameless entry, whose text cannot be drawn.
+  if (!default_) default_ = std::make_shared<const FaceInfo>();
+  return default_;
+}
+
+}  // namespace tl::font

@@ -1,0 +1,162 @@
+// The font catalog over fontconfig: every face it reports, with the face
+// name in "Family Style" form, and the matching of a requested face name to
+// an installed face (directly, or through the metric-compatible substitutes
+// that fontconfig binds to a name).
+//
+// The catalog's order comes from fontconfig's patterns alone; a face is
+// read (its metrics, or that FreeType cannot open it) only when it is
+// needed: when its name is matched, when it is listed, or when a registry
+// number needs to know which faces before it can be opened. What was read
+// is kept in the face records (font/records.h), across rebuilds and, in
+// their cache file, across processes, so realising and measuring a font
+// opens no file once its record is known; only drawing does, through the
+// face cache.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "font/face.h"
+#include "font/records.h"
+#include "font/watch.h"
+
+namespace tl::font {
+
+struct FaceInfo {
+  std::string file;
+  int index = 0;
+  std::string family;
+  std::string style;
+  std::string name;  // "Family Style", style left out when regular; at most 31 characters
+  bool outline = true;
+  bool symbol = false;      // cannot write text in the default code page: drawn through code page 65400
+  FaceMetrics metrics;      // read when the face was first needed
+  uint16_t registry = 0;    // position in the catalog plus one; 0 past 65535 faces (see Catalog::registry)
+  size_t order = SIZE_MAX;  // position in fontconfig's ordered list; SIZE_MAX outside the catalog
+};
+using FaceRef = std::shared_ptr<const FaceInfo>;
+
+// "Family Style" with regular-like styles dropped, cut to 31 characters.
+std::string face_name(const std::string& family, const std::string& style);
+
+// Code page reported for a face and needed to realise it.
+constexpr uint16_t kCodePageText = 850;
+constexpr uint16_t kCodePageSymbol = 65400;
+
+class Catalog {
+ public:
+  static Catalog& get();
+  Catalog();
+
+  enum class Refresh { Unchanged, Changed, Failed };
+  // Brings the catalog up to date: when a font directory changed (inotify
+  // events on the directories fontconfig lists, in-place rewrites
+  // included; without inotify, fontconfig's up-to-date check and the
+  // directories' modification times to the nanosecond), fontconfig is
+  // initialised again and the catalog rebuilt. Failed when the
+  // configuration cannot be loaded again; the catalog then stays.
+  Refresh refresh();
+  // Loads the configuration again (FONTCONFIG_FILE included) and rebuilds,
+  // whatever the up-to-date check says.
+  bool reload();
+  // Forgets what was read of every face, as a new process starts: the
+  // next build knows only the records' cache file (benchmarks of a first
+  // paint, tests of the cache).
+  void forget_metrics() { records_ = FaceRecords(); }
+  // Counts builds, the first one included; anything cached from the
+  // catalog keys on it.
+  uint64_t generation();
+
+  // Every face FreeType can open, ordered by name (ignoring case), then
+  // file, then index: every face is read (or its record found).
+  const std::vector<FaceRef>& faces();
+  // A catalog face's registry number, found when first asked: the faces
+  // before it in fontconfig's order are read (or their records found) to
+  // count those FreeType can open. A face outside the catalog has none.
+  uint16_t registry(const FaceInfo& face);
+  // The faces named `name` (ignoring case, all when null), the catalog
+  // brought up to date first.
+  std::vector<FaceRef> query(const char* name);
+  // Whether the fonts changed since the generation *seen (0: never looked);
+  // *seen becomes the current one. Failed when the configuration cannot be
+  // loaded again.
+  Refresh changed_since(uint64_t* seen);
+
+  struct Match {
+    bool found = false;  // false: the face is the default outline face
+    FaceRef face;        // never null
+  };
+  // Realises a requested face name for a code page, reading only the face
+  // it finds. registry, when non-zero, is a position in faces() plus one
+  // that picks among faces of the same name. A face whose file has gone
+  // since it was listed is not found.
+  Match match(std::string_view name, uint16_t code_page, uint16_t registry);
+  FaceRef default_face();
+
+ private:
+  // One face fontconfig lists, from its pattern alone until it is read.
+  struct Entry {
+    std::shared_ptr<FaceInfo> info;
+    enum class State : uint8_t { Unread, Open, Unopenable } state = State::Unread;
+  };
+
+  void build();
+  void rebuild();
+  void watch_dirs();
+  bool dirs_changed() const;
+  bool gone(const std::string& file);
+  // Reads the unread faces among entries_[begin, end): their records, else
+  // FreeType, over several threads when there are many.
+  void read(size_t begin, size_t end);
+  FaceRef read_one(size_t i);
+  // Numbers the faces of entries_[0, end).
+  void rank(size_t end);
+  FaceRef by_registry(uint16_t registry);
+  Match match_fontconfig(const std::string& name, uint16_t code_page);
+  size_t lookup_file(const std::string& file, int index) const;
+
+  FaceCache& open_faces_;  // dropped on a rebuild, as files may have changed
+  FaceRecords records_;
+  FontWatch watch_;
+  bool built_ = false;
+  uint64_t generation_ = 0;
+  std::vector<Entry> entries_;                                    // fontconfig's faces in list order
+  std::unordered_map<std::string, std::vector<size_t>> by_name_;  // lower-case name -> positions, ascending
+  std::unordered_map<std::string, size_t> by_file_;               // "file\nindex" -> position
+  size_t ranked_ = 0;                                             // entries_[0, ranked_) are numbered
+  std::vector<size_t> by_registry_;                               // registry number - 1 -> position
+  bool listed_ = false;                                           // faces_ holds every face FreeType can open
+  std::vector<FaceRef> faces_;
+  // Matches made, by name (ignoring case) and code page; found without
+  // copying the name asked for.
+  struct MatchKeyView {
+    std::string_view name;
+    uint16_t code_page;
+  };
+  struct MatchKey {
+    std::string name;
+    uint16_t code_page;
+    operator MatchKeyView() const { return {name, code_page}; }
+  };
+  struct MatchHash {
+    using is_transparent = void;
+    size_t operator()(MatchKeyView k) const;
+  };
+  struct MatchEqual {
+    using is_transparent = void;
+    bool operator()(MatchKeyView a, MatchKeyView b) const;
+  };
+  std::unordered_map<MatchKey, Match, MatchHash, MatchEqual> match_cache_;
+  std::vector<std::pair<std::string, timespec>> dir_times_;  // without inotify: the directories at the last build
+  FaceRef default_;
+};
+
+}  // namespace tl::font

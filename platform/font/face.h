@@ -1,0 +1,127 @@
+// An opened font face: FreeType for unhinted outlines and metrics, HarfBuzz
+// for advances and kerning. Faces are opened lazily and cached by file.
+// Neither library shows in this header: the objects they make are the
+// face's own, in face.cpp.
+//
+// A face is read from memory the process owns, never from a map of the
+// file: a font file rewritten or cut short under a running program then
+// changes nothing it draws, where a map would fault past the new end.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/geometry.h"
+
+struct FT_FaceRec_;
+
+namespace tl::font {
+
+struct FaceInfo;
+
+// A glyph outline in font units, y up, as figures of lines and cubics.
+using GlyphOutline = Path;
+
+// The vertical metrics pair every measurement uses: the OS/2 table's
+// usWinAscent and usWinDescent, which bound the face's glyphs; faces
+// without that table fall back to hhea's ascender and descender.
+struct FaceMetrics {
+  int em = 1000;
+  int ascender = 800;   // above the baseline, font units, positive
+  int descender = 200;  // below the baseline, font units, positive
+  int x_height = 0;
+  int line_gap = 0;
+  int avg_width = 0;
+  int max_advance = 0;
+  int weight_class = 400;
+  int width_class = 5;
+  int underline_size = 0, underline_pos = 0;
+  int strikeout_size = 0, strikeout_pos = 0;
+  int bbox_ymin = -200, bbox_ymax = 800;  // the union of all glyphs' extents, font units, y up
+  bool italic = false;
+};
+
+// Reads a face's metrics without keeping it open: what the catalog keeps
+// of a face it lists or matches, so that measuring never has to open a
+// file. Null when FreeType cannot open the face. For a bitmap face the
+// metrics are those of its first strike, in pixels, with the strike's
+// height as the em. The file is read with pread, only the parts FreeType
+// asks for, and nothing is kept.
+std::optional<FaceMetrics> probe(const std::string& file, int index);
+// The same for many faces at once, spread over the CPUs the process may run
+// on (each worker with its own FreeType library); results in the order
+// asked.
+std::vector<std::optional<FaceMetrics>> probe_all(const std::vector<std::pair<std::string, int>>& faces);
+// Opens a face as probe() does and hands it to `use` while it is open;
+// false when FreeType cannot open it.
+bool with_face(const std::string& file, int index, const std::function<void(FT_FaceRec_*)>& use);
+// How many times the process has had FreeType read a face (a probe or an
+// open), for tests of what a program reads.
+uint64_t faces_read();
+
+// One shaped glyph: its id, the index of the character it stands for, and
+// its advance and offset in font units (kerning included).
+struct ShapedGlyph {
+  unsigned id = 0;
+  unsigned cluster = 0;
+  int x_advance = 0, y_advance = 0, x_offset = 0, y_offset = 0;
+};
+
+class Face {
+ public:
+  ~Face();
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+
+  const FaceMetrics& metrics() const { return metrics_; }
+  bool symbol() const { return symbol_; }
+  // Shapes single-byte text: kerning on, ligatures off, one glyph per byte.
+  std::vector<ShapedGlyph> shape(const char* text, int count);
+
+  // The unhinted outline of a glyph in font units (cached).
+  const GlyphOutline& outline(unsigned glyph);
+
+ private:
+  friend class FaceCache;
+  struct Libraries;  // the file's bytes, the FreeType face over them and the HarfBuzz font
+  Face();
+  std::unique_ptr<Libraries> lib_;
+  FaceMetrics metrics_;
+  bool symbol_ = false;
+  std::unordered_map<unsigned, GlyphOutline> outlines_;
+};
+
+class Library;
+
+// The process's face cache: one opened Face per file and index, all in the
+// one FreeType library, which the cache outlives.
+class FaceCache {
+ public:
+  static FaceCache& get();
+  FaceCache();
+
+  // Null when FreeType cannot open file/index as a scalable face.
+  std::shared_ptr<Face> open(const std::string& file, int index, bool symbol);
+  void drop() { faces_.clear(); }
+  size_t size() const { return faces_.size(); }
+
+ private:
+  Library& library_;
+  std::map<std::pair<std::string, int>, std::shared_ptr<Face>> faces_;
+};
+
+inline std::shared_ptr<Face> open_cached(const std::string& file, int index, bool symbol) {
+  return FaceCache::get().open(file, index, symbol);
+}
+inline void drop_face_cache() { FaceCache::get().drop(); }
+// How many faces the cache holds open.
+inline size_t cached_faces() { return FaceCache::get().size(); }
+
+}  // namespace tl::font

@@ -1,0 +1,281 @@
+#include "font/records.h"
+
+#include <fcntl.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tl::font {
+namespace {
+
+// Bumped whenever the record's fields or their meaning change. The
+// FreeType version is part of the header too: metrics are what it reads.
+constexpr int kVersion = 1;
+
+std::string header() {
+  return "typelab-face-records " + std::to_string(kVersion) + " freetype " + std::to_string(FREETYPE_MAJOR) + "." +
+         std::to_string(FREETYPE_MINOR) + "." + std::to_string(FREETYPE_PATCH) + "\n";
+}
+
+std::string key(const std::string& file, int index) { return file + "\n" + std::to_string(index); }
+
+uint64_t fnv1a(const char* p, size_t n) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+  return h;
+}
+
+// The metrics in the order they are written.
+constexpr size_t kFields = 16;
+std::array<long long, kFields> fields(const FaceMetrics& m) {
+  return {m.em,
+          m.ascender,
+          m.descender,
+          m.x_height,
+          m.line_gap,
+          m.avg_width,
+          m.max_advance,
+          m.weight_class,
+          m.width_class,
+          m.underline_size,
+          m.underline_pos,
+          m.strikeout_size,
+          m.strikeout_pos,
+          m.bbox_ymin,
+          m.bbox_ymax,
+          m.italic ? 1 : 0};
+}
+FaceMetrics from_fields(const std::array<long long, kFields>& v) {
+  FaceMetrics m;
+  int* out[] = {&m.em,
+                &m.ascender,
+                &m.descender,
+                &m.x_height,
+                &m.line_gap,
+                &m.avg_width,
+                &m.max_advance,
+                &m.weight_class,
+                &m.width_class,
+                &m.underline_size,
+                &m.underline_pos,
+                &m.strikeout_size,
+                &m.strikeout_pos,
+                &m.bbox_ymin,
+                &m.bbox_ymax};
+  for (size_t i = 0; i < kFields - 1; ++i) *out[i] = int(v[i]);
+  m.italic = v[kFields - 1] != 0;
+  return m;
+}
+
+// Reads tab-separated fields of one line, in place.
+class Fields {
+ public:
+  Fields(const std::string& s, size_t at, size_t end) : s_(s), at_(at), end_(end) {}
+  bool text(std::string_view* out) {
+    if (at_ > end_) return false;
+    // Fields are short: a plain scan beats a call to find one tab.
+    size_t tab = at_;
+    while (tab < end_ && s_[tab] != '\t') ++tab;
+    *out = std::string_view(s_.data() + at_, tab - at_);
+    at_ = tab + 1;
+    return true;
+  }
+  bool text(std::string* out) {
+    std::string_view t;
+    if (!text(&t)) return false;
+    *out = t;
+    return true;
+  }
+  // A decimal number of at most 18 digits, with an optional minus sign,
+  // filling the whole field (what save() writes; anything else makes the
+  // file unreadable).
+  bool number(long long* out) {
+    std::string_view t;
+    if (!text(&t)) return false;
+    const bool minus = !t.empty() && t[0] == '-';
+    if (minus) t.remove_prefix(1);
+    if (t.empty() || t.size() > 18) return false;
+    long long v = 0;
+    for (char c : t) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    *out = minus ? -v : v;
+    return true;
+  }
+  bool done() const { return at_ > end_; }
+
+ private:
+  const std::string& s_;
+  size_t at_, end_;
+};
+
+// The whole of a file, read in one go.
+bool read_file(const std::string& path, std::string* out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok) out->resize(size_t(st.st_size));
+  size_t done = 0;
+  while (ok) {
+    if (done == out->size()) out->resize(done + 4096);  // grown since fstat
+    ssize_t n = ::read(fd, out->data() + done, out->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n >= 0;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  ::close(fd);
+  out->resize(done);
+  return ok;
+}
+
+}  // namespace
+
+Stamp stamp_of(const std::string& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return {};
+  return {st.st_size, st.st_mtim};
+}
+
+std::string FaceRecords::default_path() {
+  const char* off = std::getenv("TYPELAB_FONT_CACHE");
+  if (off && std::strcmp(off, "0") == 0) return {};
+  std::string dir;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+    dir = xdg;
+  else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    dir = std::string(home) + "/.cache";
+  else
+    return {};
+  return dir + "/typelab/faces";
+}
+
+FaceRecords::FaceRecords(std::string path) : path_(std::move(path)) {}
+
+// The whole file or nothing: a header of this version, records, and an end
+// line with their count and the checksum of all that precedes it.
+void FaceRecords::load() {
+  loaded_ = true;
+  if (path_.empty()) return;
+  std::string s;
+  if (!read_file(path_, &s)) return;
+  const std::string head = header();
+  dirty_ = true;  // unless it reads whole, it is written anew
+  if (s.compare(0, head.size(), head) != 0 || s.empty() || s.back() != '\n') return;
+  size_t last = s.rfind('\n', s.size() - 2);
+  if (last == std::string::npos || last + 1 < head.size()) return;
+  Fields end(s, last + 1, s.size() - 1);
+  std::string word, sum;
+  long long count = 0;
+  if (!end.text(&word) || word != "end" || !end.number(&count) || !end.text(&sum) || !end.done()) return;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(s.data(), last + 1)));
+  if (sum != hex) return;
+
+  std::unordered_map<std::string, FaceRecord> read;
+  read.reserve(size_t(std::max(0LL, std::min(count, 1LL << 20))));
+  for (size_t at = head.size(); at < last + 1;) {
+    size_t nl = s.find('\n', at);
+    Fields f(s, at, nl);
+    at = nl + 1;
+    std::string_view file;
+    long long index, size, sec, nsec, ok;
+    if (!f.text(&file) || !f.number(&index) || !f.number(&size) || !f.number(&sec) || !f.number(&nsec) ||
+        !f.number(&ok))
+      return;
+    FaceRecord r;
+    r.stamp.size = off_t(size);
+    r.stamp.mtime.tv_sec = time_t(sec);
+    r.stamp.mtime.tv_nsec = long(nsec);
+    if (ok) {
+      std::array<long long, kFields> v;
+      for (long long& x : v)
+        if (!f.number(&x)) return;
+      r.metrics = from_fields(v);
+    }
+    if (!f.done()) return;
+    read[key(std::string(file), int(index))] = r;
+  }
+  if (read.size() != size_t(count)) return;
+  // Records put before the file was read are newer than its own.
+  for (auto& [k, r] : records_) read[k] = r;
+  records_ = std::move(read);
+  dirty_ = false;
+}
+
+const FaceRecord* FaceRecords::find(const std::string& file, int index, const Stamp& stamp) {
+  if (!loaded_) load();
+  auto it = records_.find(key(file, index));
+  return it != records_.end() && it->second.stamp == stamp ? &it->second : nullptr;
+}
+
+void FaceRecords::put(const std::string& file, int index, const FaceRecord& record) {
+  records_[key(file, index)] = record;
+  dirty_ = true;
+}
+
+bool FaceRecords::save() {
+  if (!loaded_) load();
+  if (path_.empty() || !dirty_) return true;
+  std::ostringstream out;
+  out << header();
+  size_t count = 0;
+  std::unordered_map<std::string, Stamp> now;  // one stat per file
+  for (const auto& [k, r] : records_) {
+    size_t nl = k.rfind('\n');
+    std::string file = k.substr(0, nl);
+    // A name the format cannot hold is not kept.
+    if (file.find_first_of("\t\n") != std::string::npos) continue;
+    auto it = now.find(file);
+    if (it == now.end()) it = now.emplace(file, stamp_of(file)).first;
+    if (!(it->second == r.stamp)) continue;
+    out << file << '\t' << k.substr(nl + 1) << '\t' << r.stamp.size << '\t' << r.stamp.mtime.tv_sec << '\t'
+        << r.stamp.mtime.tv_nsec << '\t' << (r.metrics ? 1 : 0);
+    if (r.metrics)
+      for (long long v : fields(*r.metrics)) out << '\t' << v;
+    out << '\n';
+    ++count;
+  }
+  std::string body = out.str();
+  char sum[17];
+  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fnv1a(body.data(), body.size())));
+  body += "end\t" + std::to_string(count) + "\t" + sum + "\n";
+
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(fs::path(path_).parent_path(), ec);
+  std::string tmp = path_ + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < body.size();) {
+    ssize_t n = ::write(fd, body.data() + done, body.size() - done);
+    ok = n > 0;
+    done += ok ? size_t(n) : 0;
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+}  // namespace tl::font

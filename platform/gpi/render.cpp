@@ -1,0 +1,34 @@
+#include "gpi/render.h"
+
+namespace tl::gpi {
+
+void set_path(cairo_t* cr, const Path& path) {
+  cairo_new_path(cr);
+  for (const Segment& s : path.segments()) {
+    switch (s.op) {
+      case Segment::Op::Move: cairo_move_to(cr, s.p[0].x, s.p[0].y); break;
+      case Segment::Op::Line: cairo_line_to(cr, s.p[0].x, s.p[0].y); break;
+      case Segment::Op::Cubic: cairo_curve_to(cr, s.p[0].x, s.p[0].y, s.p[1].x, s.p[1].y, s.p[2].x, s.p[2].y); break;
+      case Segment::Op::Close: cairo_close_path(cr); break;
+    }
+  }
+}
+
+cairo_fill_rule_t cairo_rule(FillRule rule) {
+  return rule == FillRule::Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+}
+
+void set_source_rgb(cairo_t* cr, uint32_t rgb) {
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+void stroke_cosmetic(cairo_t* cr, const Path& path, uint32_t rgb, double width) {
+  set_path(cr, path);
+  set_source_rgb(cr, rgb);
+  cairo_set_line_width(cr, width);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
+}
+
+}  // namespace tl::gpi

@@ -1,0 +1,6 @@
+// The one header programs include: types, window services and graphics.
+#pragma once
+
+#include "typelab/graphics.h"
+#include "typelab/types.h"
+#include "typelab/window.h"
