@@ -5,6 +5,7 @@
 //   --only=REGEX    measure only the programs whose names match
 //   --table-only    the tables alone;  --no-table  the timings alone
 //   --keep          leave the scratch directory with the last pictures
+//   --help          these options, then Google Benchmark's
 // Other arguments go to Google Benchmark (--benchmark_filter=REGEX, ...).
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <regex>
 #include <string>
 
 #include "tables.h"
@@ -24,6 +26,20 @@ bool take(const char* arg, const char* name, std::string* value) {
   *value = arg + n + 1;
   return true;
 }
+
+const char kHelp[] =
+    "usage: ./typelab bench [OPTIONS]\n"
+    "The ratio tables (launch to PNG, font listers, repaints, ./typelab run), then\n"
+    "the Google Benchmark timings.\n"
+    "  --quick         a short run: 3 rounds, no 1920x1080 launches, faces up to\n"
+    "                  1,000, tables only\n"
+    "  --rounds=N      paired rounds per group (default 7)\n"
+    "  --only=REGEX    measure only the programs whose names match (ECMAScript)\n"
+    "  --table-only    the tables alone\n"
+    "  --no-table      the timings alone\n"
+    "  --keep          leave the scratch directory with the last pictures and logs\n"
+    "  --help          this text\n"
+    "Any other option goes to Google Benchmark, whose options follow.\n\n";
 
 }  // namespace
 
@@ -41,7 +57,16 @@ int main(int argc, char** argv) {
     } else if (take(argv[i], "--rounds", &v)) {
       opt.rounds = std::max(1, std::atoi(v.c_str()));
     } else if (take(argv[i], "--only", &v)) {
-      opt.only = std::regex(v);
+      try {
+        opt.only = std::regex(v);
+      } catch (const std::regex_error& e) {
+        std::fprintf(stderr, "typelab_bench: --only: \"%s\" is not a regular expression: %s\n", v.c_str(), e.what());
+        return 2;
+      }
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kHelp, stdout);
+      std::fflush(stdout);
+      argv[kept++] = const_cast<char*>("--help");
     } else if (std::strcmp(argv[i], "--table-only") == 0) {
       timings = false;
     } else if (std::strcmp(argv[i], "--keep") == 0) {
@@ -79,6 +104,8 @@ int main(int argc, char** argv) {
               bench_launch::launch_table(ws, opt, &failures));
       section("Font listers at 1920x1080 against fc-list over the same faces",
               bench_launch::fonts_table(ws, opt, &failures));
+      section("./typelab run on a built tree against the program alone (800x600)",
+              bench_launch::script_table(ws, opt, &failures));
     } catch (const std::exception& e) {
       std::fprintf(stderr, "typelab_bench: %s\n", e.what());
       return 1;

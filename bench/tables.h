@@ -1,6 +1,7 @@
 // The ratio tables `./typelab bench` prints: every program's launch to PNG
 // against pango-view and a bare create-paint-write program, the font
-// listers against fc-list, and repaints against the erase floor. Each ratio
+// listers against fc-list, repaints against the erase floor, and
+// `./typelab run` against the program alone. Each ratio
 // is the median over paired, interleaved runs of one invocation.
 #pragma once
 
@@ -48,5 +49,6 @@ class Workspace {
 std::string launch_table(Workspace& ws, const Options& opt, int* failures);
 std::string fonts_table(Workspace& ws, const Options& opt, int* failures);
 std::string repaint_table(Workspace& ws, const Options& opt, int* failures);
+std::string script_table(Workspace& ws, const Options& opt, int* failures);
 
 }  // namespace bench_launch
