@@ -20,9 +20,9 @@ std::string script_table(Workspace& ws, const Options& opt, int* failures) {
     any = true;
     std::fprintf(stderr, "typelab_bench: ./typelab run %s\n", program);
     Command alone{program, {(bin / program).string()}, cache, {}, {}};
-    alone.env.insert(alone.env.end(), {{"TYPELAB_OUTPUT", (d / "alone.png").string()},
-                                       {"TYPELAB_SIZE", "800x600"},
-                                       {"TYPELAB_DPI", "96"}});
+    alone.env.insert(
+        alone.env.end(),
+        {{"TYPELAB_OUTPUT", (d / "alone.png").string()}, {"TYPELAB_SIZE", "800x600"}, {"TYPELAB_DPI", "96"}});
     Command run{std::string("./typelab run ") + program,
                 {script, "run", program, "--output", (d / "run.png").string(), "--size", "800x600", "--dpi", "96"},
                 cache,
@@ -43,8 +43,8 @@ std::string script_table(Workspace& ws, const Options& opt, int* failures) {
     const double ratio = paired_ratio(rounds, 1, 0, seconds_of);
     char line[160];
     std::snprintf(line, sizeof line, "| %s | %.0f | %.0f | %s%.2f%s |\n", program,
-                  median_of(rounds, 0, seconds_of) * 1e3, median_of(rounds, 1, seconds_of) * 1e3,
-                  ratio > 2 ? "**" : "", ratio, ratio > 2 ? "**" : "");
+                  median_of(rounds, 0, seconds_of) * 1e3, median_of(rounds, 1, seconds_of) * 1e3, ratio > 2 ? "**" : "",
+                  ratio, ratio > 2 ? "**" : "");
     out << line;
   }
   return any ? out.str() : "";
