@@ -125,16 +125,18 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-class Picture : public testing::TestWithParam<std::string> {};
-
-TEST_P(Picture, MatchesTheCommittedPicture) {
-  const std::string name = GetParam();
-  const std::string committed = kSource + "/docs/pictures/" + name + ".png";
+// Renders `name` as `./typelab pictures` does (annotated: with
+// TYPELAB_ANNOTATE=1) and compares it with the committed picture.
+void expect_committed_picture(const std::string& name, bool annotated) {
+  const std::string sub = annotated ? "annotated/" : "";
+  const std::string committed = kSource + "/docs/pictures/" + sub + name + ".png";
   const Image want = testing_support::load_png(committed);
   ASSERT_GT(want.width, 0) << "no picture " << committed << "; make it with ./typelab pictures";
 
   testing_support::TempDir home;
-  const testing_support::Render r = testing_support::render(name, "800x600", 96, picture_env(home));
+  testing_support::Env env = picture_env(home);
+  if (annotated) env["TYPELAB_ANNOTATE"] = "1";
+  const testing_support::Render r = testing_support::render(name, "800x600", 96, env);
   ASSERT_EQ(r.exit_code, 0) << r.error;
   const Image& got = r.image;
   ASSERT_EQ(got.width, want.width);
@@ -142,7 +144,7 @@ TEST_P(Picture, MatchesTheCommittedPicture) {
 
   const Comparison c = compare(want, got);
   if (c.beyond == 0) return;
-  const fs::path dir = fs::path(TYPELAB_BIN_DIR).parent_path() / "pictures-diff";
+  const fs::path dir = fs::path(TYPELAB_BIN_DIR).parent_path() / "pictures-diff" / sub;
   fs::create_directories(dir);
   const std::string diff = (dir / (name + ".png")).string(), now = (dir / (name + "-new.png")).string();
   EXPECT_TRUE(save_png(c.diff, diff) && save_png(got, now));
@@ -152,7 +154,27 @@ TEST_P(Picture, MatchesTheCommittedPicture) {
                 << "\n  The new picture: " << now << "\n  If the change is meant, run ./typelab pictures.";
 }
 
+// The programs with an annotated picture in docs/pictures/annotated/.
+std::vector<std::string> annotated_programs() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(kSource + "/docs/pictures/annotated"))
+    if (e.path().extension() == ".png") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Picture : public testing::TestWithParam<std::string> {};
+
+TEST_P(Picture, MatchesTheCommittedPicture) { expect_committed_picture(GetParam(), false); }
+
 INSTANTIATE_TEST_SUITE_P(Programs, Picture, testing::ValuesIn(programs()),
+                         [](const testing::TestParamInfo<std::string>& p) { return p.param; });
+
+class AnnotatedPicture : public testing::TestWithParam<std::string> {};
+
+TEST_P(AnnotatedPicture, MatchesTheCommittedPicture) { expect_committed_picture(GetParam(), true); }
+
+INSTANTIATE_TEST_SUITE_P(Programs, AnnotatedPicture, testing::ValuesIn(annotated_programs()),
                          [](const testing::TestParamInfo<std::string>& p) { return p.param; });
 
 // Image `img` with f(x, y, pel) applied to every pel.
