@@ -1,35 +1,47 @@
 #!/usr/bin/env bash
-# Several ./typelab commands started together on a build folder that does
-# not exist yet: they take turns to configure and build it, and each ends
-# as it would alone. Usage: concurrent_runs.sh SOURCE_DIR
+# On a copy of the source tree with a build folder that does not exist yet:
+# three runs and a list started together take turns to configure and build,
+# and each ends as it would alone. Then a new folder under demos/ is a
+# program with no other change: list shows it and run builds and runs it.
+# Usage: concurrent_runs.sh SOURCE_DIR
 set -u
 source="$1"
 dir="$(mktemp -d)"
 trap 'rm -rf -- "$dir"' EXIT
-export TYPELAB_BUILD_DIR="$dir/build"
-unset DISPLAY
+tree="$dir/src"
+mkdir -p "$tree"
+tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$tree" -xf -
+unset DISPLAY TYPELAB_BUILD_DIR
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
 
 pids=()
 for n in 1 2 3; do
   program=tlslant
   [ $n -eq 3 ] && program=tlturn
-  "$source/typelab" run "$program" --output "$dir/$n.png" >"$dir/$n.log" 2>&1 &
+  "$tree/typelab" run "$program" --output "$dir/$n.png" >"$dir/$n.log" 2>&1 &
   pids+=($!)
 done
-"$source/typelab" list >"$dir/4.log" 2>&1 &
+"$tree/typelab" list >"$dir/4.log" 2>&1 &
 pids+=($!)
-
-failed=0
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then
-    echo "FAIL: command $((i + 1)) failed:" >&2
+    fail "command $((i + 1)) of those started together failed:"
     tail -20 "$dir/$((i + 1)).log" >&2
-    failed=1
   fi
 done
 for n in 1 2 3; do
-  [ -s "$dir/$n.png" ] || { echo "FAIL: run $n wrote no picture" >&2; failed=1; }
+  [ -s "$dir/$n.png" ] || fail "run $n wrote no picture"
 done
-grep -q '^tlslant ' "$dir/4.log" || { echo "FAIL: list printed no programs" >&2; failed=1; }
-[ $failed -eq 0 ] && echo "three runs and a list started together all ended well"
+grep -q '^tlslant ' "$dir/4.log" || fail "list printed no programs"
+
+# A new program: a folder under demos/, on the tree just built.
+mkdir "$tree/demos/tlnew"
+sed 's/Character Shear/Shear again/' "$tree/demos/tlslant/tlslant.cpp" >"$tree/demos/tlnew/tlnew.cpp"
+"$tree/typelab" list >"$dir/list.log" 2>&1 || fail "list failed"
+grep -q '^tlnew ' "$dir/list.log" || fail "list does not show the new folder demos/tlnew"
+"$tree/typelab" run TLNEW --output "$dir/new.png" >"$dir/new.log" 2>&1 || fail "run TLNEW failed: $(tail -5 "$dir/new.log")"
+[ -s "$dir/new.png" ] || fail "run TLNEW wrote no picture"
+
+[ $failed -eq 0 ] && echo "the commands started together, and the new program, all ended well"
 exit $failed
