@@ -88,6 +88,21 @@ TEST(Docs, TraceExampleIsTheStartOfARealRun) {
   for (const std::string& line : shown) EXPECT_NE(page.find("\n" + line + "\n"), std::string::npos) << line;
 }
 
+// The README's table of programs describes each as docs/programs.tsv does
+// (which `list`, the gallery and the pages use).
+TEST(Docs, ReadmeDescribesEveryProgramAsTheListDoes) {
+  const std::string readme = read_file(kSource + "/README.md");
+  int programs = 0;
+  for (const std::string& line : lines_of(read_file(kSource + "/docs/programs.tsv"))) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    ++programs;
+    const std::string row = "\n| `" + line.substr(0, tab) + "` | " + line.substr(tab + 1) + " |";
+    EXPECT_NE(readme.find(row), std::string::npos) << "README.md has no row" << row;
+  }
+  EXPECT_EQ(programs, 19);
+}
+
 // Every TYPELAB_ setting the library reads is in the README's Settings
 // table and in every page's ENVIRONMENT, with XDG_CACHE_HOME and DISPLAY.
 TEST(Docs, EverySettingIsDocumented) {
