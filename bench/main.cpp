@@ -16,6 +16,7 @@
 #include <regex>
 #include <string>
 
+#include "flags.h"
 #include "tables.h"
 
 namespace {
@@ -55,7 +56,13 @@ int main(int argc, char** argv) {
       opt.face_counts = {100, 1000};
       timings = false;
     } else if (take(argv[i], "--rounds", &v)) {
-      opt.rounds = std::max(1, std::atoi(v.c_str()));
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || n < 1 || n > 1000) {
+        std::fprintf(stderr, "typelab_bench: --rounds must be a whole number from 1 to 1000, got \"%s\"\n", v.c_str());
+        return 2;
+      }
+      opt.rounds = int(n);
     } else if (take(argv[i], "--only", &v)) {
       try {
         opt.only = std::regex(v);
@@ -73,6 +80,14 @@ int main(int argc, char** argv) {
       opt.keep = true;
     } else if (std::strcmp(argv[i], "--no-table") == 0) {
       tables = false;
+    } else if (std::strcmp(argv[i], "--") == 0) {
+      if (i + 1 < argc) {
+        std::fprintf(stderr, "typelab_bench: takes no arguments (got \"%s\")\n", argv[i + 1]);
+        return 2;
+      }
+    } else if (const std::string refused = bench_flags::refuse(argv[i]); !refused.empty()) {
+      std::fprintf(stderr, "typelab_bench: %s\n", refused.c_str());
+      return 2;
     } else {
       argv[kept++] = argv[i];
     }
