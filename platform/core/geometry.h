@@ -45,6 +45,38 @@ class Path {
   std::vector<Segment> segs_;
 };
 
+// Feeds a segment, or each segment of a path in order, to a sink: anything
+// with move_to, line_to, curve_to and close as Path has them, so a Path
+// sink copies. Code that walks a path writes a sink, not a switch.
+template <typename Sink>
+void visit(const Segment& s, Sink&& sink) {
+  switch (s.op) {
+    case Segment::Op::Move: sink.move_to(s.p[0]); break;
+    case Segment::Op::Line: sink.line_to(s.p[0]); break;
+    case Segment::Op::Cubic: sink.curve_to(s.p[0], s.p[1], s.p[2]); break;
+    case Segment::Op::Close: sink.close(); break;
+  }
+}
+template <typename Sink>
+void visit(const Path& path, Sink&& sink) {
+  for (const Segment& s : path.segments()) visit(s, sink);
+}
+
+// A sink that maps every point through `map` before it passes it on.
+template <typename Map, typename Sink>
+class Mapped {
+ public:
+  Mapped(Map map, Sink& sink) : map_(map), sink_(sink) {}
+  void move_to(PointD p) { sink_.move_to(map_(p)); }
+  void line_to(PointD p) { sink_.line_to(map_(p)); }
+  void curve_to(PointD c1, PointD c2, PointD end) { sink_.curve_to(map_(c1), map_(c2), map_(end)); }
+  void close() { sink_.close(); }
+
+ private:
+  Map map_;
+  Sink& sink_;
+};
+
 // The box of every point of the path, control points included, which
 // holds its curves.
 BoxD bounds(const Path& path);

@@ -90,20 +90,13 @@ void append_outline(Face& face, const TextAttrs& a, const Layout& l, PointD star
   const double sx = a.cx / em, sy = a.cy / em;
   TextTransform t(a);
   const GlyphMatrix m = glyph_matrix(face, a);
-  auto place = [&](PointD p, const PlacedGlyph& g) {
-    PointD w = t.map((p.x + g.ox) * sx, (p.y + g.oy) * sy, g.pen);
-    return PointD{start.x + w.x, start.y + w.y};
-  };
   for (const PlacedGlyph& g : l.glyphs) {
     if (within && !m.map(glyph_bounds(face, g.id), glyph_origin(face, a, g, start)).meets(*within)) continue;
-    for (const Segment& s : face.outline(g.id).segments()) {
-      switch (s.op) {
-        case Segment::Op::Move: out->move_to(place(s.p[0], g)); break;
-        case Segment::Op::Line: out->line_to(place(s.p[0], g)); break;
-        case Segment::Op::Cubic: out->curve_to(place(s.p[0], g), place(s.p[1], g), place(s.p[2], g)); break;
-        case Segment::Op::Close: out->close(); break;
-      }
-    }
+    auto place = [&](PointD p) {
+      PointD w = t.map((p.x + g.ox) * sx, (p.y + g.oy) * sy, g.pen);
+      return PointD{start.x + w.x, start.y + w.y};
+    };
+    visit(face.outline(g.id), Mapped(place, *out));
   }
 }
 

@@ -31,24 +31,24 @@ PointD mid(PointD a, PointD b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 class Cutter {
  public:
   Cutter(const BoxD& keep, Path* out) : keep_(keep), out_(out) {}
-  void move(PointD p) {
+  void move_to(PointD p) {
     at_ = p;
     broken_ = true;
   }
-  void line(PointD p) {
+  void line_to(PointD p) {
     if (keep_.meets(hull({at_, p}))) {
       draw_from(at_);
       out_->line_to(p);
       at_ = p;
     } else {
-      move(p);
+      move_to(p);
     }
   }
-  void cubic(PointD p1, PointD p2, PointD p3, int depth = 8) {
+  void curve_to(PointD p1, PointD p2, PointD p3, int depth = 8) {
     const PointD p0 = at_;
     BoxD h = hull({p0, p1, p2, p3});
     if (!keep_.meets(h)) {
-      move(p3);
+      move_to(p3);
     } else if (depth == 0 || keep_.holds(h)) {
       draw_from(p0);
       out_->curve_to(p1, p2, p3);
@@ -56,11 +56,12 @@ class Cutter {
     } else {
       // de Casteljau at t = 1/2: the two halves are the same curve.
       PointD a = mid(p0, p1), b = mid(p1, p2), c = mid(p2, p3), d = mid(a, b), e = mid(b, c), m = mid(d, e);
-      cubic(a, d, m, depth - 1);
+      curve_to(a, d, m, depth - 1);
       at_ = m;
-      cubic(e, c, p3, depth - 1);
+      curve_to(e, c, p3, depth - 1);
     }
   }
+  void close() {}  // only open figures are cut
 
  private:
   BoxD keep_;
@@ -85,22 +86,10 @@ Path within(const Path& lines, const BoxD& area, double margin) {
     bool closed = std::any_of(segs.begin() + long(i), segs.begin() + long(end),
                               [](const Segment& s) { return s.op == Segment::Op::Close; });
     for (size_t k = i; k < end; ++k) {
-      const Segment& s = segs[k];
-      if (closed) {
-        switch (s.op) {
-          case Segment::Op::Move: out.move_to(s.p[0]); break;
-          case Segment::Op::Line: out.line_to(s.p[0]); break;
-          case Segment::Op::Cubic: out.curve_to(s.p[0], s.p[1], s.p[2]); break;
-          case Segment::Op::Close: out.close(); break;
-        }
-        continue;
-      }
-      switch (s.op) {
-        case Segment::Op::Move: cut.move(s.p[0]); break;
-        case Segment::Op::Line: cut.line(s.p[0]); break;
-        case Segment::Op::Cubic: cut.cubic(s.p[0], s.p[1], s.p[2]); break;
-        case Segment::Op::Close: break;
-      }
+      if (closed)
+        visit(segs[k], out);
+      else
+        visit(segs[k], cut);
     }
   }
   return out;

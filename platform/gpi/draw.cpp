@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "gpi/pattern.h"
 #include "gpi/render.h"
@@ -63,31 +64,30 @@ Path box_path(double x0, double y0, double x1, double y1, double rx, double ry) 
 
 // The same figures, each closed.
 Path closed(const Path& path) {
-  Path out;
-  bool open = false;
-  for (const Segment& s : path.segments()) {
-    if (s.op == Segment::Op::Move && open) out.close();
-    switch (s.op) {
-      case Segment::Op::Move:
-        out.move_to(s.p[0]);
-        open = false;
-        break;
-      case Segment::Op::Line:
-        out.line_to(s.p[0]);
-        open = true;
-        break;
-      case Segment::Op::Cubic:
-        out.curve_to(s.p[0], s.p[1], s.p[2]);
-        open = true;
-        break;
-      case Segment::Op::Close:
-        out.close();
-        open = false;
-        break;
+  struct Closer {
+    Path out;
+    bool open = false;
+    void move_to(PointD p) {
+      if (open) out.close();
+      out.move_to(p);
+      open = false;
     }
-  }
-  if (open) out.close();
-  return out;
+    void line_to(PointD p) {
+      out.line_to(p);
+      open = true;
+    }
+    void curve_to(PointD c1, PointD c2, PointD end) {
+      out.curve_to(c1, c2, end);
+      open = true;
+    }
+    void close() {
+      out.close();
+      open = false;
+    }
+  } c;
+  visit(path, c);
+  if (c.open) c.out.close();
+  return std::move(c.out);
 }
 
 bool have_path(const PresSpace& ps) { return !ps.in_path && ps.finished.has_value(); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "gpi/render.h"
 
 namespace tl::gpi {
 
@@ -36,26 +37,8 @@ void add_outline(cairo_t* c, const Path& outline, const font::GlyphMatrix& m, Po
     PointD q = m.apply(p);
     return PointD{q.x + by.x, q.y + by.y};
   };
-  for (const Segment& s : outline.segments()) {
-    switch (s.op) {
-      case Segment::Op::Move: {
-        PointD p = at(s.p[0]);
-        cairo_move_to(c, p.x, p.y);
-        break;
-      }
-      case Segment::Op::Line: {
-        PointD p = at(s.p[0]);
-        cairo_line_to(c, p.x, p.y);
-        break;
-      }
-      case Segment::Op::Cubic: {
-        PointD p = at(s.p[0]), q = at(s.p[1]), r = at(s.p[2]);
-        cairo_curve_to(c, p.x, p.y, q.x, q.y, r.x, r.y);
-        break;
-      }
-      case Segment::Op::Close: cairo_close_path(c); break;
-    }
-  }
+  CairoPath path{c};
+  visit(outline, Mapped(at, path));
 }
 
 unsigned char saturated(unsigned char a, unsigned char b) {
