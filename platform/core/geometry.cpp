@@ -12,11 +12,10 @@ void Path::close() { segs_.push_back({Segment::Op::Close, {}}); }
 void Path::append(const Path& other) { segs_.insert(segs_.end(), other.segs_.begin(), other.segs_.end()); }
 
 BoxD bounds(const Path& path) {
-  BoxD b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  BoxD b;
   for (const Segment& s : path.segments()) {
     int n = s.op == Segment::Op::Cubic ? 3 : s.op == Segment::Op::Close ? 0 : 1;
-    for (int i = 0; i < n; ++i)
-      b = {std::min(b.x0, s.p[i].x), std::min(b.y0, s.p[i].y), std::max(b.x1, s.p[i].x), std::max(b.y1, s.p[i].y)};
+    for (int i = 0; i < n; ++i) b.add(s.p[i]);
   }
   return b;
 }
@@ -104,8 +103,6 @@ std::vector<Polyline> flatten(const Path& path, double tolerance) {
 
 namespace {
 
-bool inside(const BoxD& b, PointD p) { return b.x0 <= p.x && p.x <= b.x1 && b.y0 <= p.y && p.y <= b.y1; }
-
 // Liang and Barsky: the parameters [t0, t1] of the segment a + t (b - a)
 // inside the box; false when no part of it is.
 bool clip_segment(const BoxD& box, PointD a, PointD b, double* t0, double* t1) {
@@ -131,7 +128,7 @@ bool clip_segment(const BoxD& box, PointD a, PointD b, double* t0, double* t1) {
 std::vector<Polyline> clip(const std::vector<Polyline>& lines, const BoxD& box) {
   std::vector<Polyline> out;
   for (const Polyline& l : lines) {
-    auto outside = std::find_if(l.points.begin(), l.points.end(), [&](PointD p) { return !inside(box, p); });
+    auto outside = std::find_if(l.points.begin(), l.points.end(), [&](PointD p) { return !box.holds(p); });
     if (outside == l.points.end()) {
       out.push_back(l);
       continue;

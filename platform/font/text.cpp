@@ -49,17 +49,13 @@ GlyphMatrix glyph_matrix(const Face& face, const TextAttrs& a) {
   return {u.x, u.y, v.x, v.y};
 }
 
-Area GlyphMatrix::map(const Area& area, PointD by) const {
-  Area out{1, 1, 0, 0};
+BoxD GlyphMatrix::map(const BoxD& area, PointD by) const {
+  BoxD out;
   if (area.empty()) return out;
-  bool first = true;
   for (PointD c :
        {PointD{area.x0, area.y0}, PointD{area.x1, area.y0}, PointD{area.x0, area.y1}, PointD{area.x1, area.y1}}) {
     PointD p = apply(c);
-    p = {p.x + by.x, p.y + by.y};
-    if (first) out = {p.x, p.y, p.x, p.y};
-    out = {std::min(out.x0, p.x), std::min(out.y0, p.y), std::max(out.x1, p.x), std::max(out.y1, p.y)};
-    first = false;
+    out.add({p.x + by.x, p.y + by.y});
   }
   return out;
 }
@@ -70,22 +66,9 @@ PointD glyph_origin(const Face& face, const TextAttrs& a, const PlacedGlyph& g, 
   return {start.x + w.x, start.y + w.y};
 }
 
-Area glyph_bounds(Face& face, unsigned glyph) {
-  Area b{1, 1, 0, 0};
-  bool first = true;
-  for (const Segment& s : face.outline(glyph).segments()) {
-    int n = s.op == Segment::Op::Cubic ? 3 : s.op == Segment::Op::Close ? 0 : 1;
-    for (int i = 0; i < n; ++i) {
-      const PointD& p = s.p[i];
-      if (first) b = {p.x, p.y, p.x, p.y};
-      b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
-      first = false;
-    }
-  }
-  return b;
-}
+BoxD glyph_bounds(Face& face, unsigned glyph) { return bounds(face.outline(glyph)); }
 
-void append_outline(Face& face, const TextAttrs& a, const Layout& l, PointD start, Path* out, const Area* within) {
+void append_outline(Face& face, const TextAttrs& a, const Layout& l, PointD start, Path* out, const BoxD* within) {
   const double em = face.metrics().em;
   const double sx = a.cx / em, sy = a.cy / em;
   TextTransform t(a);

@@ -46,35 +46,26 @@ struct Layout {
 
 Layout layout(Face& face, const TextAttrs& a, const char* text, int count);
 
-// An axis-aligned rectangle, x0 <= x1 and y0 <= y1.
-struct Area {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool empty() const { return x0 > x1 || y0 > y1; }
-  bool meets(const Area& o) const {
-    return !empty() && !o.empty() && x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
-  }
-};
-
 // The linear part of placing a glyph: a point (u, v) of its outline in font
 // units lies at (xx*u + xy*v, yx*u + yy*v) from the glyph's origin.
 struct GlyphMatrix {
   double xx = 1, yx = 0, xy = 0, yy = 1;
   PointD apply(PointD p) const { return {xx * p.x + xy * p.y, yx * p.x + yy * p.y}; }
   // The bounds of `area` mapped by the matrix and moved by `by`.
-  Area map(const Area& area, PointD by) const;
+  BoxD map(const BoxD& area, PointD by) const;
 };
 GlyphMatrix glyph_matrix(const Face& face, const TextAttrs& a);
 // Where a laid-out glyph's origin lies in the world, for text from `start`.
 PointD glyph_origin(const Face& face, const TextAttrs& a, const PlacedGlyph& g, PointD start);
 // The bounds of a glyph's outline (its control points), font units; empty
-// (x0 > x1) for a glyph without one.
-Area glyph_bounds(Face& face, unsigned glyph);
+// for a glyph without one.
+BoxD glyph_bounds(Face& face, unsigned glyph);
 
 // Appends the glyph outlines of a laid-out string starting at `start`. With
 // `within`, a glyph whose outline lies wholly outside that world area is
 // left out (its advance still counts).
 void append_outline(Face& face, const TextAttrs& a, const Layout& l, PointD start, Path* out,
-                    const Area* within = nullptr);
+                    const BoxD* within = nullptr);
 
 // The five text box points relative to the start: top left, bottom left,
 // top right, bottom right, concatenation point. ascender and descender are

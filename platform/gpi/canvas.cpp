@@ -15,9 +15,8 @@ namespace {
 constexpr size_t kMaxBatchSegments = 1 << 16;
 
 BoxD hull(std::initializer_list<PointD> points) {
-  BoxD b{INFINITY, INFINITY, -INFINITY, -INFINITY};
-  for (const PointD& p : points)
-    b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+  BoxD b;
+  for (const PointD& p : points) b.add(p);
   return b;
 }
 
@@ -129,10 +128,7 @@ void Canvas::set_clip(std::vector<ClipArea> paths) {
     // The clip paths' common bounding box, in whole pixels and one more
     // for the anti-aliased edge: the group is drawn within it.
     BoxD b = bounds(clip_[0].path);
-    for (size_t i = 1; i < clip_.size(); ++i) {
-      BoxD o = bounds(clip_[i].path);
-      b = {std::max(b.x0, o.x0), std::max(b.y0, o.y0), std::min(b.x1, o.x1), std::min(b.y1, o.y1)};
-    }
+    for (size_t i = 1; i < clip_.size(); ++i) b = b.intersected(bounds(clip_[i].path));
     // In pixels (x + 0.5, height - 0.5 - y), within the target's rows; the
     // target itself bounds the columns (its width is not known here: a
     // recording surface for vector output has none to ask).
@@ -141,7 +137,7 @@ void Canvas::set_clip(std::vector<ClipArea> paths) {
     double top = std::clamp(std::floor(h - 0.5 - b.y1) - 1, 0.0, h);
     double bottom = std::clamp(std::ceil(h - 0.5 - b.y0) + 1, 0.0, h);
     cairo_new_path(c);
-    if (b.x0 <= b.x1 && b.y0 <= b.y1) cairo_rectangle(c, left, top, right - left, bottom - top);
+    if (!b.empty()) cairo_rectangle(c, left, top, right - left, bottom - top);
     cairo_clip(c);
   }
   // World to pixels: y up, a world point at a pixel's centre.

@@ -29,8 +29,6 @@ PelBox unite(PelBox a, PelBox b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-font::Area moved(const font::Area& a, PointD by) { return {a.x0 + by.x, a.y0 + by.y, a.x1 + by.x, a.y1 + by.y}; }
-
 // Appends a glyph's outline mapped by m and moved by `by`.
 void add_outline(cairo_t* c, const Path& outline, const font::GlyphMatrix& m, PointD by) {
   auto at = [&](PointD p) {
@@ -84,7 +82,7 @@ const GlyphMask& GlyphSet::mask(font::Face& face, unsigned id, Glyph& glyph, int
   ++*made_;
   bytes_ += 64;
   const PointD shift{double(phase_x) / kPhases, double(phase_y) / kPhases};
-  const font::Area ink = moved(glyph.bounds, shift);
+  const BoxD ink = glyph.bounds.moved(shift);
   if (ink.empty()) return mask;
   // The outline's pels, and one more on every side.
   mask.x = int(std::floor(ink.x0)) - 1;
@@ -173,7 +171,7 @@ void draw_glyphs(cairo_t* cr, const std::shared_ptr<font::Face>& face, const fon
   cairo_identity_matrix(cr);
   double cx0, cy0, cx1, cy1;
   cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-  const font::Area visible{cx0, cy0, cx1, cy1};
+  const BoxD visible{cx0, cy0, cx1, cy1};
   const PelBox seen{int(std::floor(cx0)), int(std::floor(cy0)), int(std::ceil(cx1)), int(std::ceil(cy1))};
 
   // Font units to device pels.
@@ -194,7 +192,7 @@ void draw_glyphs(cairo_t* cr, const std::shared_ptr<font::Face>& face, const fon
     PointD o = font::glyph_origin(*face, a, pg, start);
     PointD d{w.xx * o.x + w.xy * o.y + w.x0, w.yx * o.x + w.yy * o.y + w.y0};
     GlyphSet::Glyph& glyph = set->glyph(*face, pg.id);
-    const font::Area ink = moved(glyph.bounds, d);
+    const BoxD ink = glyph.bounds.moved(d);
     if (!ink.meets(visible)) continue;
     if ((ink.x1 - ink.x0 + 3) * (ink.y1 - ink.y0 + 3) > kLargestMask) {
       large.push_back({pg.id, d});

@@ -43,7 +43,7 @@ class GlyphSet {
   GlyphSet(const font::GlyphMatrix& m, size_t* made) : m_(m), made_(made) {}
 
   struct Glyph {
-    font::Area bounds;  // of the outline, device pels from the origin
+    BoxD bounds;  // of the outline, device pels from the origin
     std::vector<std::unique_ptr<GlyphMask>> masks;
   };
   Glyph& glyph(font::Face& face, unsigned id);

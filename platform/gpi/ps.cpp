@@ -174,7 +174,7 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
     // The path may be filled, clipped to or stroked later, all within the
     // client: glyphs farther from it than its larger side are left out.
     const double margin = std::max(dev_.width, height_);
-    const font::Area near{-0.5 - margin, -0.5 - margin, dev_.width - 0.5 + margin, height_ - 0.5 + margin};
+    const BoxD near{-0.5 - margin, -0.5 - margin, dev_.width - 0.5 + margin, height_ - 0.5 + margin};
     font::append_outline(*f, a, l, origin, &building, &near);
     return true;
   }
@@ -184,7 +184,7 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
     return true;
   }
   // A vector target keeps text as filled outlines.
-  const font::Area client{-1.5, -1.5, dev_.width + 0.5, height_ + 0.5};
+  const BoxD client{-1.5, -1.5, dev_.width + 0.5, height_ + 0.5};
   Path p;
   font::append_outline(*f, a, l, origin, &p, &client);
   fill(p, FillRule::Winding);
