@@ -54,20 +54,21 @@ std::shared_ptr<font::Face> PresSpace::shared_face() {
       if (f.face) return f.face;
     }
   }
+  return default_face();
+}
+
+font::Face* PresSpace::open_face(const font::FaceInfo& info) {
+  if (auto f = font::open_cached(info.file, info.index, info.symbol)) return f.get();
+  return default_face().get();
+}
+
+// The catalog's default face, opened on first use and kept.
+const std::shared_ptr<font::Face>& PresSpace::default_face() {
   if (!default_face_) {
     font::FaceRef d = font::Catalog::get().default_face();
     default_face_ = font::open_cached(d->file, d->index, d->symbol);
   }
   return default_face_;
-}
-
-font::Face* PresSpace::open_face(const font::FaceInfo& info) {
-  if (auto f = font::open_cached(info.file, info.index, info.symbol)) return f.get();
-  if (!default_face_) {
-    font::FaceRef d = font::Catalog::get().default_face();
-    default_face_ = font::open_cached(d->file, d->index, d->symbol);
-  }
-  return default_face_.get();
 }
 
 font::FaceRef PresSpace::face_ref() {

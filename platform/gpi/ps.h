@@ -122,6 +122,7 @@ class PresSpace {
 
   bool out_of_sight(const font::FaceInfo& face, const font::TextAttrs& a, POINTL start) const;
   font::Face* open_face(const font::FaceInfo& info);
+  const std::shared_ptr<font::Face>& default_face();
 };
 
 // The space a handle names; null for a handle that names none.
