@@ -69,7 +69,7 @@ void draw_note(cairo_t* c, const TextNote& n) {
   // The baseline direction and the shear, the direction of upright strokes,
   // both through the text geometry's own transform. The shear runs up the
   // box's left edge and its head stands out past the top corner.
-  const font::TextTransform t(n.attrs);
+  const TextTransform t(n.attrs);
   const double height = std::clamp(std::fabs(n.attrs.cy), 12.0, 64.0);
   arrow(c, s, unit(t.map(1, 0, 0)), 1.5 * height);
   const double up = std::hypot(double(n.box[TXTBOX_TOPLEFT].x), double(n.box[TXTBOX_TOPLEFT].y));

@@ -30,7 +30,7 @@ PelBox unite(PelBox a, PelBox b) {
 }
 
 // Appends a glyph's outline mapped by m and moved by `by`.
-void add_outline(cairo_t* c, const Path& outline, const font::GlyphMatrix& m, PointD by) {
+void add_outline(cairo_t* c, const Path& outline, const GlyphMatrix& m, PointD by) {
   auto at = [&](PointD p) {
     PointD q = m.apply(p);
     return PointD{q.x + by.x, q.y + by.y};
@@ -69,7 +69,7 @@ GlyphSet::Glyph& GlyphSet::glyph(font::Face& face, unsigned id) {
   if (it != glyphs_.end()) return it->second;
   bytes_ += 64;
   Glyph& g = glyphs_[id];
-  g.bounds = m_.map(font::glyph_bounds(face, id), {0, 0});
+  g.bounds = m_.map(glyph_bounds(face, id), {0, 0});
   return g;
 }
 
@@ -132,7 +132,7 @@ uint64_t GlyphCache::face_id(const std::shared_ptr<font::Face>& face) {
   return f.id;
 }
 
-std::shared_ptr<GlyphSet> GlyphCache::set(const std::shared_ptr<font::Face>& face, const font::GlyphMatrix& m) {
+std::shared_ptr<GlyphSet> GlyphCache::set(const std::shared_ptr<font::Face>& face, const GlyphMatrix& m) {
   Key key{face_id(face), {m.xx, m.yx, m.xy, m.yy}};
   if (auto it = index_.find(key); it != index_.end()) {
     lru_.splice(lru_.begin(), lru_, it->second);
@@ -163,7 +163,7 @@ void GlyphCache::trim() {
   }
 }
 
-void draw_glyphs(cairo_t* cr, const std::shared_ptr<font::Face>& face, const font::TextAttrs& a, const font::Layout& l,
+void draw_glyphs(cairo_t* cr, const std::shared_ptr<font::Face>& face, const TextAttrs& a, const Layout& l,
                  PointD start) {
   cairo_save(cr);
   cairo_matrix_t w;  // world to device
@@ -175,9 +175,9 @@ void draw_glyphs(cairo_t* cr, const std::shared_ptr<font::Face>& face, const fon
   const PelBox seen{int(std::floor(cx0)), int(std::floor(cy0)), int(std::ceil(cx1)), int(std::ceil(cy1))};
 
   // Font units to device pels.
-  const font::GlyphMatrix g = font::glyph_matrix(*face, a);
-  const font::GlyphMatrix m{w.xx * g.xx + w.xy * g.yx, w.yx * g.xx + w.yy * g.yx, w.xx * g.xy + w.xy * g.yy,
-                            w.yx * g.xy + w.yy * g.yy};
+  const GlyphMatrix g = glyph_matrix(*face, a);
+  const GlyphMatrix m{w.xx * g.xx + w.xy * g.yx, w.yx * g.xx + w.yy * g.yx, w.xx * g.xy + w.xy * g.yy,
+                      w.yx * g.xy + w.yy * g.yy};
   GlyphCache& cache = GlyphCache::get();
   std::shared_ptr<GlyphSet> set = cache.set(face, m);
 
@@ -188,8 +188,8 @@ void draw_glyphs(cairo_t* cr, const std::shared_ptr<font::Face>& face, const fon
   std::vector<Placed> placed;
   std::vector<std::pair<unsigned, PointD>> large;  // glyphs filled from their outline
   PelBox all{0, 0, 0, 0};
-  for (const font::PlacedGlyph& pg : l.glyphs) {
-    PointD o = font::glyph_origin(*face, a, pg, start);
+  for (const PlacedGlyph& pg : l.glyphs) {
+    PointD o = glyph_origin(*face, a, pg, start);
     PointD d{w.xx * o.x + w.xy * o.y + w.x0, w.yx * o.x + w.yy * o.y + w.y0};
     GlyphSet::Glyph& glyph = set->glyph(*face, pg.id);
     const BoxD ink = glyph.bounds.moved(d);

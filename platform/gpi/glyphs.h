@@ -16,7 +16,7 @@
 
 #include "core/cairo_ptr.h"
 #include "font/face.h"
-#include "font/text.h"
+#include "gpi/text.h"
 
 namespace tl::gpi {
 
@@ -40,7 +40,7 @@ struct GlyphMask {
 class GlyphSet {
  public:
   // `made` counts the masks rasterised.
-  GlyphSet(const font::GlyphMatrix& m, size_t* made) : m_(m), made_(made) {}
+  GlyphSet(const GlyphMatrix& m, size_t* made) : m_(m), made_(made) {}
 
   struct Glyph {
     BoxD bounds;  // of the outline, device pels from the origin
@@ -53,7 +53,7 @@ class GlyphSet {
   size_t bytes() const { return bytes_; }
 
  private:
-  font::GlyphMatrix m_;
+  GlyphMatrix m_;
   size_t* made_;
   size_t bytes_ = 0;
   std::unordered_map<unsigned, Glyph> glyphs_;
@@ -67,7 +67,7 @@ class GlyphCache {
   GlyphCache();
 
   // The set of `face` under `m`, made the most recently used.
-  std::shared_ptr<GlyphSet> set(const std::shared_ptr<font::Face>& face, const font::GlyphMatrix& m);
+  std::shared_ptr<GlyphSet> set(const std::shared_ptr<font::Face>& face, const GlyphMatrix& m);
   // Drops sets until the budget holds; called once a string is drawn.
   void trim();
 
@@ -99,8 +99,7 @@ class GlyphCache {
   uint64_t face_id(const std::shared_ptr<font::Face>& face);
 
   // Where a string's coverage is added up, kept for the next string.
-  friend void draw_glyphs(cairo_t*, const std::shared_ptr<font::Face>&, const font::TextAttrs&, const font::Layout&,
-                          PointD);
+  friend void draw_glyphs(cairo_t*, const std::shared_ptr<font::Face>&, const TextAttrs&, const Layout&, PointD);
   std::vector<unsigned char> scratch_;
 
   size_t budget_ = 8 << 20;
@@ -114,7 +113,7 @@ class GlyphCache {
 // Draws laid-out text from `start` (world) on cr in its current source,
 // clip and world-to-device matrix. Glyphs wholly outside the clip are
 // neither rasterised nor drawn.
-void draw_glyphs(cairo_t* cr, const std::shared_ptr<font::Face>& face, const font::TextAttrs& a, const font::Layout& l,
+void draw_glyphs(cairo_t* cr, const std::shared_ptr<font::Face>& face, const TextAttrs& a, const Layout& l,
                  PointD start);
 
 }  // namespace tl::gpi

@@ -81,8 +81,8 @@ font::FaceRef PresSpace::face_ref() {
 
 const font::FaceInfo& PresSpace::face_info() { return *face_ref(); }
 
-font::TextAttrs PresSpace::text_attrs() const {
-  font::TextAttrs a;
+TextAttrs PresSpace::text_attrs() const {
+  TextAttrs a;
   a.cx = char_box.cx / 65536.0;
   a.cy = char_box.cy / 65536.0;
   a.shear_x = char_shear.x;
@@ -128,7 +128,7 @@ void PresSpace::metrics(FONTMETRICS* out) {
 // Upright text along the x axis covers the same band of heights whatever
 // its advance: the face's glyph extents, scaled and sheared. Text in that
 // band above or below the area being painted leaves no pixel.
-bool PresSpace::out_of_sight(const font::FaceInfo& info, const font::TextAttrs& a, POINTL start) const {
+bool PresSpace::out_of_sight(const font::FaceInfo& info, const TextAttrs& a, POINTL start) const {
   if (in_path || a.angle_y != 0 || a.angle_x <= 0) return false;
   const font::FaceMetrics& m = info.metrics;
   double flip = a.shear_y < 0 ? -1 : 1;
@@ -148,13 +148,13 @@ bool PresSpace::out_of_sight(const font::FaceInfo& info, const font::TextAttrs& 
 }
 
 // Where the pen ends after laid-out text from start, rounded to a point.
-static POINTL pen_end(POINTL start, const font::TextAttrs& a, const font::Layout& l) {
-  PointD end = font::TextTransform(a).map(0, 0, l.end);
+static POINTL pen_end(POINTL start, const TextAttrs& a, const Layout& l) {
+  PointD end = TextTransform(a).map(0, 0, l.end);
   return {LONG(std::lround(start.x + end.x)), LONG(std::lround(start.y + end.y))};
 }
 
 bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
-  font::TextAttrs a = text_attrs();
+  TextAttrs a = text_attrs();
   font::FaceRef info = face_ref();
   if (out_of_sight(*info, a, start)) {
     if (info->file.empty()) return false;  // no face to draw with at all
@@ -162,13 +162,13 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
     position_.defer([this, info, a, text = std::string(text, size_t(count)), start]() -> std::optional<POINTL> {
       font::Face* f = open_face(*info);
       if (!f) return std::nullopt;
-      return pen_end(start, a, font::layout(*f, a, text.data(), int(text.size())));
+      return pen_end(start, a, layout(*f, a, text.data(), int(text.size())));
     });
     return true;
   }
   std::shared_ptr<font::Face> f = shared_face();
   if (!f) return false;
-  font::Layout l = font::layout(*f, a, text, int(count));
+  Layout l = layout(*f, a, text, int(count));
   PointD origin{double(start.x), double(start.y)};
   position_.set(pen_end(start, a, l));
   if (in_path) {
@@ -176,7 +176,7 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
     // client: glyphs farther from it than its larger side are left out.
     const double margin = std::max(dev_.width, height_);
     const BoxD near{-0.5 - margin, -0.5 - margin, dev_.width - 0.5 + margin, height_ - 0.5 + margin};
-    font::append_outline(*f, a, l, origin, &building, &near);
+    append_outline(*f, a, l, origin, &building, &near);
     return true;
   }
   use_color(color);
@@ -187,7 +187,7 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
   // A vector target keeps text as filled outlines.
   const BoxD client{-1.5, -1.5, dev_.width + 0.5, height_ + 0.5};
   Path p;
-  font::append_outline(*f, a, l, origin, &p, &client);
+  append_outline(*f, a, l, origin, &p, &client);
   fill(p, FillRule::Winding);
   return true;
 }
@@ -195,12 +195,12 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
 bool PresSpace::text_box(const char* text, long count, POINTL out[5]) {
   font::Face* f = face();
   if (!f) return false;
-  font::TextAttrs a = text_attrs();
-  font::Layout l = font::layout(*f, a, text, int(count));
+  TextAttrs a = text_attrs();
+  Layout l = layout(*f, a, text, int(count));
   FONTMETRICS fm;
   metrics(&fm);
-  font::BoxPoint box[5];
-  font::text_box(a, l, fm.lMaxAscender, fm.lMaxDescender, box);
+  BoxPoint box[5];
+  gpi::text_box(a, l, fm.lMaxAscender, fm.lMaxDescender, box);
   for (int i = 0; i < 5; ++i) out[i] = {LONG(box[i].x), LONG(box[i].y)};
   return true;
 }

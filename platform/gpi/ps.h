@@ -15,11 +15,11 @@
 #include "core/geometry.h"
 #include "font/catalog.h"
 #include "font/face.h"
-#include "font/text.h"
 #include "gpi/annotate.h"
 #include "gpi/canvas.h"
 #include "gpi/position.h"
 #include "gpi/spaces.h"
+#include "gpi/text.h"
 #include "typelab/typelab.h"
 
 namespace tl::gpi {
@@ -95,7 +95,7 @@ class PresSpace {
   std::shared_ptr<font::Face> shared_face();
   font::FaceRef face_ref();
   const font::FaceInfo& face_info();
-  font::TextAttrs text_attrs() const;
+  TextAttrs text_attrs() const;
   // The selected font's metrics at the current character box, from what
   // the catalog keeps of the face (no file is opened).
   void metrics(FONTMETRICS* out);
@@ -120,7 +120,7 @@ class PresSpace {
   std::shared_ptr<font::Face> default_face_;
   Position position_;
 
-  bool out_of_sight(const font::FaceInfo& face, const font::TextAttrs& a, POINTL start) const;
+  bool out_of_sight(const font::FaceInfo& face, const TextAttrs& a, POINTL start) const;
   font::Face* open_face(const font::FaceInfo& info);
   const std::shared_ptr<font::Face>& default_face();
 };
