@@ -101,7 +101,7 @@ void draw_notes(PresSpace& ps) {
   // Over everything the paint drew, clipped to the area being painted but
   // not to the program's clip path.
   ps.set_clip_paths({});
-  cairo_t* c = ps.cr();
+  cairo_t* c = ps.prepare_to_draw();
   cairo_new_path(c);
   auto channel = [](int shift) { return ((kAnnotationRgb >> shift) & 0xFF) / 255.0; };
   cairo_set_source_rgba(c, channel(16), channel(8), channel(0), kAnnotationAlpha);

@@ -102,7 +102,7 @@ Canvas::Canvas(cairo_surface_t* target, int height, const cairo_region_t* update
   set_clip({});
 }
 
-cairo_t* Canvas::cr() {
+cairo_t* Canvas::prepare_to_draw() {
   flush_lines();
   open_group();
   return cr_.get();
@@ -140,11 +140,15 @@ void Canvas::set_clip(std::vector<ClipArea> paths) {
     if (!b.empty()) cairo_rectangle(c, left, top, right - left, bottom - top);
     cairo_clip(c);
   }
-  // World to pixels: y up, a world point at a pixel's centre.
-  cairo_matrix_t m;
-  cairo_matrix_init(&m, 1, 0, 0, -1, 0.5, height_ - 0.5);
+  const cairo_matrix_t m = world_to_device();
   cairo_set_matrix(c, &m);
   cairo_clip_extents(c, &shown_.x0, &shown_.y0, &shown_.x1, &shown_.y1);
+}
+
+cairo_matrix_t Canvas::world_to_device() const {
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, 1, 0, 0, -1, 0.5, height_ - 0.5);
+  return m;
 }
 
 void Canvas::add_line(const Path& figure, uint32_t rgb, double width) {

@@ -27,7 +27,7 @@ uint32_t current_rgb(const PresSpace& ps) {
 }
 
 void stroke_now(PresSpace& ps, const Path& path) {
-  stroke_cosmetic(ps.cr(), path, current_rgb(ps), cosmetic_width(ps.line_width));
+  stroke_cosmetic(ps.prepare_to_draw(), path, current_rgb(ps), cosmetic_width(ps.line_width));
 }
 
 // Lines and curves outside a bracket: held back with those before them in
@@ -95,7 +95,7 @@ bool have_path(const PresSpace& ps) { return !ps.in_path && ps.finished.has_valu
 }  // namespace
 
 void erase(PresSpace& ps) {
-  cairo_t* c = ps.cr();
+  cairo_t* c = ps.prepare_to_draw();
   cairo_save(c);
   ps.use_color(CLR_BACKGROUND);
   cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
@@ -170,7 +170,7 @@ void box(PresSpace& ps, BoxDraw draw, POINTL corner, long hround, long vround) {
 }
 
 void fill_area(PresSpace& ps, const Path& path, FillRule rule) {
-  cairo_t* c = ps.cr();
+  cairo_t* c = ps.prepare_to_draw();
   set_path(c, path);
   cairo_set_fill_rule(c, cairo_rule(rule));
   if (set_area_source(c, ps.pattern, current_rgb(ps)))

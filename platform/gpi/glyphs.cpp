@@ -163,11 +163,10 @@ void GlyphCache::trim() {
   }
 }
 
-void draw_glyphs(cairo_t* cr, const std::shared_ptr<font::Face>& face, const TextAttrs& a, const Layout& l,
-                 PointD start) {
+void draw_glyphs(cairo_t* cr, const cairo_matrix_t& world_to_device, const std::shared_ptr<font::Face>& face,
+                 const TextAttrs& a, const Layout& l, PointD start) {
+  const cairo_matrix_t& w = world_to_device;
   cairo_save(cr);
-  cairo_matrix_t w;  // world to device
-  cairo_get_matrix(cr, &w);
   cairo_identity_matrix(cr);
   double cx0, cy0, cx1, cy1;
   cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);

@@ -40,7 +40,7 @@ PresSpace::PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device&
 void PresSpace::use_color(long index) {
   uint32_t rgb = 0;
   color_rgb(index, &rgb);
-  set_source_rgb(cr(), rgb);
+  set_source_rgb(prepare_to_draw(), rgb);
 }
 
 font::Face* PresSpace::face() { return shared_face().get(); }
@@ -181,7 +181,7 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
   }
   use_color(color);
   if (!dev_.vector) {
-    draw_glyphs(cr(), f, a, l, origin);
+    draw_glyphs(prepare_to_draw(), canvas_.world_to_device(), f, a, l, origin);
     return true;
   }
   // A vector target keeps text as filled outlines.
@@ -206,7 +206,7 @@ bool PresSpace::text_box(const char* text, long count, POINTL out[5]) {
 }
 
 void PresSpace::fill(const Path& path, FillRule rule) {
-  cairo_t* c = cr();
+  cairo_t* c = prepare_to_draw();
   set_path(c, path);
   cairo_set_fill_rule(c, cairo_rule(rule));
   use_color(color);

@@ -41,9 +41,9 @@ class PresSpace {
 
   HDC hdc() const { return hdc_; }
   const Device& device() const { return dev_; }
-  // The context everything is drawn with (see gpi/canvas.h), and what
-  // holds back lines and the clip group.
-  cairo_t* cr() { return canvas_.cr(); }
+  // Makes ready to draw and returns the context everything is drawn with
+  // (see gpi/canvas.h), and what holds back lines and the clip group.
+  cairo_t* prepare_to_draw() { return canvas_.prepare_to_draw(); }
   Canvas& canvas() { return canvas_; }
   // Paints what the canvas holds back.
   void flush() { canvas_.flush(); }
