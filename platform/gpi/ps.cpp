@@ -46,9 +46,9 @@ void PresSpace::use_color(long index) {
 font::Face* PresSpace::face() { return shared_face().get(); }
 
 std::shared_ptr<font::Face> PresSpace::shared_face() {
-  if (charset != LCID_DEFAULT) {
-    auto it = fonts.find(charset);
-    if (it != fonts.end()) {
+  if (charset_ != LCID_DEFAULT) {
+    auto it = fonts_.find(charset_);
+    if (it != fonts_.end()) {
       LogFont& f = it->second;
       if (!f.face) f.face = font::open_cached(f.info->file, f.info->index, f.info->symbol);
       if (f.face) return f.face;
@@ -72,9 +72,9 @@ const std::shared_ptr<font::Face>& PresSpace::default_face() {
 }
 
 font::FaceRef PresSpace::face_ref() {
-  if (charset != LCID_DEFAULT) {
-    auto it = fonts.find(charset);
-    if (it != fonts.end()) return it->second.info;
+  if (charset_ != LCID_DEFAULT) {
+    auto it = fonts_.find(charset_);
+    if (it != fonts_.end()) return it->second.info;
   }
   return font::Catalog::get().default_face();
 }
@@ -97,27 +97,43 @@ TextAttrs PresSpace::text_attrs() const {
 bool PresSpace::create_font(long lcid, const FATTRS& attrs, bool* matched) {
   // An lcid may be defined again while it is not the selected font; the new
   // definition replaces the old.
-  if (charset == lcid) return false;
+  if (charset_ == lcid) return false;
   LogFont f;
   f.attrs = attrs;
   std::string_view name(attrs.szFacename, strnlen(attrs.szFacename, FACESIZE));
   font::Catalog::Match m = font::Catalog::get().match(name, attrs.usCodePage, attrs.idRegistry);
   f.info = m.face;
   f.matched = m.found;
-  fonts[lcid] = std::move(f);
+  fonts_[lcid] = std::move(f);
   *matched = m.found;
   return true;
 }
 
 bool PresSpace::select_font(long lcid) {
-  if (lcid != LCID_DEFAULT && !fonts.count(lcid)) return false;
-  charset = lcid;
+  if (lcid != LCID_DEFAULT && !fonts_.count(lcid)) return false;
+  charset_ = lcid;
   return true;
 }
 
 bool PresSpace::delete_font(long lcid) {
-  if (!fonts.erase(lcid)) return false;
-  if (charset == lcid) charset = LCID_DEFAULT;
+  if (!fonts_.erase(lcid)) return false;
+  if (charset_ == lcid) charset_ = LCID_DEFAULT;
+  return true;
+}
+
+bool PresSpace::begin_path() {
+  if (in_path_) return false;
+  in_path_ = true;
+  building_.clear();
+  finished_.reset();
+  return true;
+}
+
+bool PresSpace::end_path() {
+  if (!in_path_) return false;
+  in_path_ = false;
+  finished_ = std::move(building_);
+  building_.clear();
   return true;
 }
 
@@ -129,7 +145,7 @@ void PresSpace::metrics(FONTMETRICS* out) {
 // its advance: the face's glyph extents, scaled and sheared. Text in that
 // band above or below the area being painted leaves no pixel.
 bool PresSpace::out_of_sight(const font::FaceInfo& info, const TextAttrs& a, POINTL start) const {
-  if (in_path || a.angle_y != 0 || a.angle_x <= 0) return false;
+  if (in_path_ || a.angle_y != 0 || a.angle_x <= 0) return false;
   const font::FaceMetrics& m = info.metrics;
   double flip = a.shear_y < 0 ? -1 : 1;
   double lo = m.bbox_ymin * a.cy / m.em * flip, hi = m.bbox_ymax * a.cy / m.em * flip;
@@ -171,12 +187,12 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
   Layout l = layout(*f, a, text, int(count));
   PointD origin{double(start.x), double(start.y)};
   position_.set(pen_end(start, a, l));
-  if (in_path) {
+  if (in_path_) {
     // The path may be filled, clipped to or stroked later, all within the
     // client: glyphs farther from it than its larger side are left out.
     const double margin = std::max(dev_.width, height_);
     const BoxD near{-0.5 - margin, -0.5 - margin, dev_.width - 0.5 + margin, height_ - 0.5 + margin};
-    append_outline(*f, a, l, origin, &building, &near);
+    append_outline(*f, a, l, origin, &building_, &near);
     return true;
   }
   use_color(color);

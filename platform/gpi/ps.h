@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/cairo_ptr.h"
@@ -67,9 +68,8 @@ class PresSpace {
   void set_position(POINTL p) { position_.set(p); }
 
   // Logical fonts: lcid 1 to 254, and the one selected (LCID_DEFAULT: the
-  // default font).
-  std::map<long, LogFont> fonts;
-  long charset = LCID_DEFAULT;
+  // default font), always one that is defined.
+  long charset() const { return charset_; }
   // Defines lcid as the face attrs asks for, replacing an earlier
   // definition; *matched says whether that face was found. Fails for the
   // selected lcid.
@@ -78,10 +78,20 @@ class PresSpace {
   bool delete_font(long lcid);
 
   // Paths: the one being defined between GpiBeginPath and GpiEndPath, and
-  // path 1 once finished.
-  bool in_path = false;
-  Path building;
-  std::optional<Path> finished;
+  // path 1 once finished. Inside the bracket there is no finished path;
+  // outside it nothing is being defined.
+  bool in_path() const { return in_path_; }
+  // Opens the bracket (false inside one): the finished path is gone.
+  bool begin_path();
+  // Closes the bracket (false outside one): what was defined is finished.
+  bool end_path();
+  // The path being defined; inside the bracket only.
+  Path& building() { return building_; }
+  const std::optional<Path>& finished() const { return finished_; }
+  // The finished path, used up.
+  std::optional<Path> take_finished() { return std::exchange(finished_, std::nullopt); }
+  // Replaces the finished path, outside the bracket.
+  void set_finished(Path p) { finished_ = std::move(p); }
 
   // Clip paths in force (world coordinates), each with its fill rule; the
   // clip is the intersection of them all.
@@ -119,6 +129,11 @@ class PresSpace {
   Canvas canvas_;
   std::shared_ptr<font::Face> default_face_;
   Position position_;
+  std::map<long, LogFont> fonts_;
+  long charset_ = LCID_DEFAULT;
+  bool in_path_ = false;
+  Path building_;
+  std::optional<Path> finished_;
 
   bool out_of_sight(const font::FaceInfo& face, const TextAttrs& a, POINTL start) const;
   font::Face* open_face(const font::FaceInfo& info);
