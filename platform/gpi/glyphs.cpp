@@ -163,8 +163,8 @@ void GlyphCache::trim() {
   }
 }
 
-void draw_glyphs(cairo_t* cr, const cairo_matrix_t& world_to_device, const std::shared_ptr<font::Face>& face,
-                 const TextAttrs& a, const Layout& l, PointD start) {
+void draw_glyphs(cairo_t* cr, const cairo_matrix_t& world_to_device, GlyphCache& cache,
+                 const std::shared_ptr<font::Face>& face, const TextAttrs& a, const Layout& l, PointD start) {
   const cairo_matrix_t& w = world_to_device;
   cairo_save(cr);
   cairo_identity_matrix(cr);
@@ -177,7 +177,6 @@ void draw_glyphs(cairo_t* cr, const cairo_matrix_t& world_to_device, const std::
   const GlyphMatrix g = glyph_matrix(*face, a);
   const GlyphMatrix m{w.xx * g.xx + w.xy * g.yx, w.yx * g.xx + w.yy * g.yx, w.xx * g.xy + w.xy * g.yy,
                       w.yx * g.xy + w.yy * g.yy};
-  GlyphCache& cache = GlyphCache::get();
   std::shared_ptr<GlyphSet> set = cache.set(face, m);
 
   struct Placed {

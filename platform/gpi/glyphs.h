@@ -99,8 +99,8 @@ class GlyphCache {
   uint64_t face_id(const std::shared_ptr<font::Face>& face);
 
   // Where a string's coverage is added up, kept for the next string.
-  friend void draw_glyphs(cairo_t*, const cairo_matrix_t&, const std::shared_ptr<font::Face>&, const TextAttrs&,
-                          const Layout&, PointD);
+  friend void draw_glyphs(cairo_t*, const cairo_matrix_t&, GlyphCache&, const std::shared_ptr<font::Face>&,
+                          const TextAttrs&, const Layout&, PointD);
   std::vector<unsigned char> scratch_;
 
   size_t budget_ = 8 << 20;
@@ -112,9 +112,10 @@ class GlyphCache {
 };
 
 // Draws laid-out text from `start` (world) on cr in its current source and
-// clip, world_to_device being the matrix cr draws world coordinates with.
-// Glyphs wholly outside the clip are neither rasterised nor drawn.
-void draw_glyphs(cairo_t* cr, const cairo_matrix_t& world_to_device, const std::shared_ptr<font::Face>& face,
-                 const TextAttrs& a, const Layout& l, PointD start);
+// clip, world_to_device being the matrix cr draws world coordinates with,
+// with the masks of `cache`. Glyphs wholly outside the clip are neither
+// rasterised nor drawn.
+void draw_glyphs(cairo_t* cr, const cairo_matrix_t& world_to_device, GlyphCache& cache,
+                 const std::shared_ptr<font::Face>& face, const TextAttrs& a, const Layout& l, PointD start);
 
 }  // namespace tl::gpi

@@ -28,8 +28,9 @@ bool color_rgb(long index, uint32_t* rgb) {
   return true;
 }
 
-PresSpace::PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device& dev, const cairo_region_t* clip)
-    : hdc_(hdc), dev_(dev), height_(height), canvas_(target, height, clip) {
+PresSpace::PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device& dev, const cairo_region_t* clip,
+                     const Caches& caches)
+    : hdc_(hdc), dev_(dev), caches_(caches), height_(height), canvas_(target, height, clip) {
   if (clip) update_.reset(cairo_region_copy(clip));
   // The default character box: 12 points at the device's font resolution,
   // in sixteenths of a pel.
@@ -50,7 +51,7 @@ std::shared_ptr<font::Face> PresSpace::shared_face() {
     auto it = fonts_.find(charset_);
     if (it != fonts_.end()) {
       LogFont& f = it->second;
-      if (!f.face) f.face = font::open_cached(f.info->file, f.info->index, f.info->symbol);
+      if (!f.face) f.face = caches_.faces.open(f.info->file, f.info->index, f.info->symbol);
       if (f.face) return f.face;
     }
   }
@@ -58,15 +59,15 @@ std::shared_ptr<font::Face> PresSpace::shared_face() {
 }
 
 font::Face* PresSpace::open_face(const font::FaceInfo& info) {
-  if (auto f = font::open_cached(info.file, info.index, info.symbol)) return f.get();
+  if (auto f = caches_.faces.open(info.file, info.index, info.symbol)) return f.get();
   return default_face().get();
 }
 
 // The catalog's default face, opened on first use and kept.
 const std::shared_ptr<font::Face>& PresSpace::default_face() {
   if (!default_face_) {
-    font::FaceRef d = font::Catalog::get().default_face();
-    default_face_ = font::open_cached(d->file, d->index, d->symbol);
+    font::FaceRef d = caches_.catalog.default_face();
+    default_face_ = caches_.faces.open(d->file, d->index, d->symbol);
   }
   return default_face_;
 }
@@ -76,7 +77,7 @@ font::FaceRef PresSpace::face_ref() {
     auto it = fonts_.find(charset_);
     if (it != fonts_.end()) return it->second.info;
   }
-  return font::Catalog::get().default_face();
+  return caches_.catalog.default_face();
 }
 
 const font::FaceInfo& PresSpace::face_info() { return *face_ref(); }
@@ -101,7 +102,7 @@ bool PresSpace::create_font(long lcid, const FATTRS& attrs, bool* matched) {
   LogFont f;
   f.attrs = attrs;
   std::string_view name(attrs.szFacename, strnlen(attrs.szFacename, FACESIZE));
-  font::Catalog::Match m = font::Catalog::get().match(name, attrs.usCodePage, attrs.idRegistry);
+  font::Catalog::Match m = caches_.catalog.match(name, attrs.usCodePage, attrs.idRegistry);
   f.info = m.face;
   f.matched = m.found;
   fonts_[lcid] = std::move(f);
@@ -197,7 +198,7 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
   }
   use_color(color);
   if (!dev_.vector) {
-    draw_glyphs(prepare_to_draw(), canvas_.world_to_device(), f, a, l, origin);
+    draw_glyphs(prepare_to_draw(), canvas_.world_to_device(), caches_.glyphs, f, a, l, origin);
     return true;
   }
   // A vector target keeps text as filled outlines.
@@ -233,9 +234,11 @@ namespace {
 
 // The process's spaces and devices, owned by the runtime.
 struct Spaces {
-  // The fonts a space holds come from the catalog and its face cache: they
-  // are made first, so they outlive every space.
-  Spaces() { font::Catalog::get(); }
+  // The fonts a space holds come from the catalog and its face cache, its
+  // text from the glyph cache: they are made first, so they outlive every
+  // space.
+  Spaces() : caches{font::Catalog::get(), font::FaceCache::get(), GlyphCache::get()} {}
+  Caches caches;
   HandleTable<PresSpace> ps{Kind::PresSpace};
   HandleTable<Device> devices{Kind::Device};
 };
@@ -248,7 +251,7 @@ HPS create_ps(cairo_surface_t* target, int height, const Device& dev, const cair
   Spaces& t = spaces();
   HDC hdc = t.devices.add(std::make_unique<Device>(dev));
   if (!hdc) return NULLHANDLE;
-  HPS h = t.ps.add(std::make_unique<PresSpace>(target, height, hdc, dev, clip));
+  HPS h = t.ps.add(std::make_unique<PresSpace>(target, height, hdc, dev, clip, t.caches));
   if (!h) t.devices.take(hdc);
   return h;
 }

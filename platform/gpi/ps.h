@@ -36,9 +36,21 @@ struct LogFont {
 // the table does not hold.
 bool color_rgb(long index, uint32_t* rgb);
 
+class GlyphCache;
+
+// What the spaces of the process share, each made before any space and
+// gone after the last: the font catalog, the open faces and the glyph
+// masks drawn text is made of.
+struct Caches {
+  font::Catalog& catalog;
+  font::FaceCache& faces;
+  GlyphCache& glyphs;
+};
+
 class PresSpace {
  public:
-  PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device& dev, const cairo_region_t* clip);
+  PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device& dev, const cairo_region_t* clip,
+            const Caches& caches);
 
   HDC hdc() const { return hdc_; }
   const Device& device() const { return dev_; }
@@ -124,6 +136,7 @@ class PresSpace {
  private:
   HDC hdc_;
   Device dev_;
+  Caches caches_;
   int height_;
   RegionPtr update_;
   Canvas canvas_;
