@@ -12,12 +12,19 @@ void Path::close() { segs_.push_back({Segment::Op::Close, {}}); }
 void Path::append(const Path& other) { segs_.insert(segs_.end(), other.segs_.begin(), other.segs_.end()); }
 
 BoxD bounds(const Path& path) {
-  BoxD b;
-  for (const Segment& s : path.segments()) {
-    int n = s.op == Segment::Op::Cubic ? 3 : s.op == Segment::Op::Close ? 0 : 1;
-    for (int i = 0; i < n; ++i) b.add(s.p[i]);
-  }
-  return b;
+  struct Bounds {
+    BoxD box;
+    void move_to(PointD p) { box.add(p); }
+    void line_to(PointD p) { box.add(p); }
+    void curve_to(PointD c1, PointD c2, PointD end) {
+      box.add(c1);
+      box.add(c2);
+      box.add(end);
+    }
+    void close() {}
+  } b;
+  visit(path, b);
+  return b.box;
 }
 
 namespace {
