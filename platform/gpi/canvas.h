@@ -47,6 +47,9 @@ class Canvas {
   // it.
   cairo_matrix_t world_to_device() const;
 
+  // The area output is limited to, in pixels; null for all of the target.
+  const cairo_region_t* update() const { return update_.get(); }
+
   const std::vector<ClipArea>& clip() const { return clip_; }
   // Replaces the clip paths in force; what was drawn under the old ones is
   // painted first.

@@ -31,7 +31,6 @@ bool color_rgb(long index, uint32_t* rgb) {
 PresSpace::PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device& dev, const cairo_region_t* clip,
                      const Caches& caches)
     : hdc_(hdc), dev_(dev), caches_(caches), height_(height), canvas_(target, height, clip) {
-  if (clip) update_.reset(cairo_region_copy(clip));
   // The default character box: 12 points at the device's font resolution,
   // in sixteenths of a pel.
   char_box.cx = FIXED(((16 * dev.dpi_x * 120 + 360) / 720) << 12);
@@ -152,9 +151,9 @@ bool PresSpace::out_of_sight(const font::FaceInfo& info, const TextAttrs& a, POI
   double lo = m.bbox_ymin * a.cy / m.em * flip, hi = m.bbox_ymax * a.cy / m.em * flip;
   if (lo > hi) std::swap(lo, hi);
   int top_row = 0, rows = height_;
-  if (update_) {
+  if (const cairo_region_t* update = canvas_.update()) {
     cairo_rectangle_int_t r;
-    cairo_region_get_extents(update_.get(), &r);
+    cairo_region_get_extents(update, &r);
     top_row = r.y;
     rows = r.height;
   }

@@ -138,7 +138,6 @@ class PresSpace {
   Device dev_;
   Caches caches_;
   int height_;
-  RegionPtr update_;
   Canvas canvas_;
   std::shared_ptr<font::Face> default_face_;
   Position position_;
