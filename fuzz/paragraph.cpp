@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "gpi/ps.h"
-#include "typelab/typelab.h"
 #include "support/surface.h"
+#include "typelab/typelab.h"
 
 namespace {
 
@@ -114,6 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const tl::gpi::PresSpace* ps = tl::gpi::lookup_ps(space.hps);
   if (ps->char_extra != 0 || ps->char_break_extra != 0) fail("extras left set", 0, 0);
-  if (ps->char_box.cx != box.cx || ps->char_box.cy != box.cy || ps->charset != 1) fail("font changed", 0, 0);
+  if (ps->char_box.cx != box.cx || ps->char_box.cy != box.cy || ps->charset() != 1) fail("font changed", 0, 0);
   return 0;
 }

@@ -17,9 +17,9 @@
 
 #include "gpi/draw.h"
 #include "gpi/ps.h"
-#include "typelab/typelab.h"
 #include "stroke/stroke.h"
 #include "support/surface.h"
+#include "typelab/typelab.h"
 
 namespace {
 
@@ -92,10 +92,10 @@ void reset(HPS hps) {
 // The outline of a wide line is cut at the client grown by the line's
 // reach, and reaches as far again from the cuts.
 void check_outline(const tl::gpi::PresSpace& ps) {
-  if (!ps.finished) fail("a modified path that is gone");
+  if (!ps.finished()) fail("a modified path that is gone");
   const double reach = 2 * tl::stroke::reach(tl::gpi::stroke_style(ps)) + 3;
-  const tl::BoxD b = tl::bounds(*ps.finished);
-  if (!ps.finished->empty() && (b.x0 < -reach || b.y0 < -reach || b.x1 > kSize + reach || b.y1 > kSize + reach))
+  const tl::BoxD b = tl::bounds(*ps.finished());
+  if (!ps.finished()->empty() && (b.x0 < -reach || b.y0 < -reach || b.x1 > kSize + reach || b.y1 > kSize + reach))
     fail("a modified path runs far past the client");
 }
 

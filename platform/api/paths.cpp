@@ -1,8 +1,8 @@
 // Entry points of the path bracket and the uses of a finished path.
 #include "gpi/draw.h"
 #include "gpi/ps.h"
-#include "typelab/typelab.h"
 #include "trace/trace.h"
+#include "typelab/typelab.h"
 
 using tl::FillRule;
 using tl::gpi::lookup_ps;
@@ -74,7 +74,7 @@ BOOL GpiSetClipPath(HPS hps, LONG lPath, LONG lOptions) {
   if (!ps || (lOptions & ~(SCP_WINDING | SCP_AND | SCP_EXCL)) != 0) return t.ret(FALSE);
   // Path 0 with SCP_RESET: no clip path any more.
   if (lPath == 0) {
-    if (lOptions != SCP_RESET || ps->in_path) return t.ret(FALSE);
+    if (lOptions != SCP_RESET || ps->in_path()) return t.ret(FALSE);
     gpi::reset_clip_path(*ps);
     return t.ret(TRUE);
   }

@@ -12,13 +12,19 @@ void Path::close() { segs_.push_back({Segment::Op::Close, {}}); }
 void Path::append(const Path& other) { segs_.insert(segs_.end(), other.segs_.begin(), other.segs_.end()); }
 
 BoxD bounds(const Path& path) {
-  BoxD b{INFINITY, INFINITY, -INFINITY, -INFINITY};
-  for (const Segment& s : path.segments()) {
-    int n = s.op == Segment::Op::Cubic ? 3 : s.op == Segment::Op::Close ? 0 : 1;
-    for (int i = 0; i < n; ++i)
-      b = {std::min(b.x0, s.p[i].x), std::min(b.y0, s.p[i].y), std::max(b.x1, s.p[i].x), std::max(b.y1, s.p[i].y)};
-  }
-  return b;
+  struct Bounds {
+    BoxD box;
+    void move_to(PointD p) { box.add(p); }
+    void line_to(PointD p) { box.add(p); }
+    void curve_to(PointD c1, PointD c2, PointD end) {
+      box.add(c1);
+      box.add(c2);
+      box.add(end);
+    }
+    void close() {}
+  } b;
+  visit(path, b);
+  return b.box;
 }
 
 namespace {
@@ -40,59 +46,69 @@ void flatten_cubic(std::vector<PointD>& pts, PointD p0, PointD p1, PointD p2, Po
   }
 }
 
+// Follows a path's figures, adding each one's flattened points to a
+// polyline of its own.
+class Flattener {
+ public:
+  explicit Flattener(double tolerance) : tolerance_(tolerance) {}
+  void move_to(PointD p) {
+    finish(false);
+    at_ = p;
+  }
+  void line_to(PointD p) {
+    begin_if_needed();
+    push_distinct(cur_.points, p);
+    at_ = p;
+    drawn_ = true;
+  }
+  void curve_to(PointD c1, PointD c2, PointD end) {
+    begin_if_needed();
+    flatten_cubic(cur_.points, at_, c1, c2, end, tolerance_);
+    at_ = end;
+    drawn_ = true;
+  }
+  void close() {
+    finish(true);
+    at_ = start_;  // a closed figure returns to where it started
+  }
+  std::vector<Polyline> done() {
+    finish(false);
+    return std::move(out_);
+  }
+
+ private:
+  double tolerance_;
+  std::vector<Polyline> out_;
+  Polyline cur_;
+  PointD start_{}, at_{};
+  bool drawn_ = false;  // the current figure has a line or curve
+
+  void finish(bool closed) {
+    if (drawn_) {
+      if (closed && cur_.points.size() > 1) push_distinct(cur_.points, start_);
+      cur_.closed = closed && cur_.points.size() > 2;
+      out_.push_back(std::move(cur_));
+    }
+    cur_ = {};
+    drawn_ = false;
+  }
+  void begin_if_needed() {
+    if (cur_.points.empty()) {
+      start_ = at_;
+      cur_.points.push_back(at_);
+    }
+  }
+};
+
 }  // namespace
 
 std::vector<Polyline> flatten(const Path& path, double tolerance) {
-  std::vector<Polyline> out;
-  Polyline cur;
-  PointD start{}, at{};
-  bool drawn = false;  // the current figure has a line or curve
-  auto finish = [&](bool closed) {
-    if (drawn) {
-      if (closed && cur.points.size() > 1) push_distinct(cur.points, start);
-      cur.closed = closed && cur.points.size() > 2;
-      out.push_back(std::move(cur));
-    }
-    cur = {};
-    drawn = false;
-  };
-  auto begin_if_needed = [&] {
-    if (cur.points.empty()) {
-      start = at;
-      cur.points.push_back(at);
-    }
-  };
-  for (const Segment& s : path.segments()) {
-    switch (s.op) {
-      case Segment::Op::Move:
-        finish(false);
-        at = s.p[0];
-        break;
-      case Segment::Op::Line:
-        begin_if_needed();
-        push_distinct(cur.points, s.p[0]);
-        at = s.p[0];
-        drawn = true;
-        break;
-      case Segment::Op::Cubic:
-        begin_if_needed();
-        flatten_cubic(cur.points, at, s.p[0], s.p[1], s.p[2], tolerance);
-        at = s.p[2];
-        drawn = true;
-        break;
-      case Segment::Op::Close:
-        finish(true);
-        at = start;  // a closed figure returns to where it started
-        break;
-    }
-  }
-  finish(false);
-  return out;
+  Flattener f(tolerance);
+  visit(path, f);
+  return f.done();
 }
 
 namespace {
-
-bool inside(const BoxD& b, PointD p) { return b.x0 <= p.x && p.x <= b.x1 && b.y0 <= p.y && p.y <= b.y1; }
 
 // Liang and Barsky: the parameters [t0, t1] of the segment a + t (b - a)
 // inside the box; false when no part of it is.
@@ -119,7 +135,7 @@ bool clip_segment(const BoxD& box, PointD a, PointD b, double* t0, double* t1) {
 std::vector<Polyline> clip(const std::vector<Polyline>& lines, const BoxD& box) {
   std::vector<Polyline> out;
   for (const Polyline& l : lines) {
-    auto outside = std::find_if(l.points.begin(), l.points.end(), [&](PointD p) { return !inside(box, p); });
+    auto outside = std::find_if(l.points.begin(), l.points.end(), [&](PointD p) { return !box.holds(p); });
     if (outside == l.points.end()) {
       out.push_back(l);
       continue;

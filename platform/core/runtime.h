@@ -21,7 +21,10 @@ namespace tl {
 class Runtime {
  public:
   static Runtime& get() {
-    // The process's only static object with state: everything else lives in it.
+    // The process's state lives in it. Two statics stay outside: the x11
+    // driver's link for Xlib's process-wide error handlers, which pass no
+    // context of their own, and the HarfBuzz functions, immutable once
+    // made, that every symbol face shares.
     static Runtime r;
     return r;
   }

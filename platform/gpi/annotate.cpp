@@ -69,7 +69,7 @@ void draw_note(cairo_t* c, const TextNote& n) {
   // The baseline direction and the shear, the direction of upright strokes,
   // both through the text geometry's own transform. The shear runs up the
   // box's left edge and its head stands out past the top corner.
-  const font::TextTransform t(n.attrs);
+  const TextTransform t(n.attrs);
   const double height = std::clamp(std::fabs(n.attrs.cy), 12.0, 64.0);
   arrow(c, s, unit(t.map(1, 0, 0)), 1.5 * height);
   const double up = std::hypot(double(n.box[TXTBOX_TOPLEFT].x), double(n.box[TXTBOX_TOPLEFT].y));
@@ -101,7 +101,7 @@ void draw_notes(PresSpace& ps) {
   // Over everything the paint drew, clipped to the area being painted but
   // not to the program's clip path.
   ps.set_clip_paths({});
-  cairo_t* c = ps.cr();
+  cairo_t* c = ps.prepare_to_draw();
   cairo_new_path(c);
   auto channel = [](int shift) { return ((kAnnotationRgb >> shift) & 0xFF) / 255.0; };
   cairo_set_source_rgba(c, channel(16), channel(8), channel(0), kAnnotationAlpha);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "font/text.h"
+#include "gpi/text.h"
 #include "typelab/typelab.h"
 
 namespace tl::gpi {
@@ -21,7 +21,7 @@ constexpr double kAnnotationAlpha = 0.9;
 struct TextNote {
   POINTL start{};
   POINTL box[TXTBOX_COUNT]{};  // as GpiQueryTextBox gives it, relative to start
-  font::TextAttrs attrs;
+  TextAttrs attrs;
 };
 
 // Whether TYPELAB_ANNOTATE asks for annotations; a value other than 1, 0 or

@@ -15,9 +15,8 @@ namespace {
 constexpr size_t kMaxBatchSegments = 1 << 16;
 
 BoxD hull(std::initializer_list<PointD> points) {
-  BoxD b{INFINITY, INFINITY, -INFINITY, -INFINITY};
-  for (const PointD& p : points)
-    b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+  BoxD b;
+  for (const PointD& p : points) b.add(p);
   return b;
 }
 
@@ -31,24 +30,24 @@ PointD mid(PointD a, PointD b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 class Cutter {
  public:
   Cutter(const BoxD& keep, Path* out) : keep_(keep), out_(out) {}
-  void move(PointD p) {
+  void move_to(PointD p) {
     at_ = p;
     broken_ = true;
   }
-  void line(PointD p) {
+  void line_to(PointD p) {
     if (keep_.meets(hull({at_, p}))) {
       draw_from(at_);
       out_->line_to(p);
       at_ = p;
     } else {
-      move(p);
+      move_to(p);
     }
   }
-  void cubic(PointD p1, PointD p2, PointD p3, int depth = 8) {
+  void curve_to(PointD p1, PointD p2, PointD p3, int depth = 8) {
     const PointD p0 = at_;
     BoxD h = hull({p0, p1, p2, p3});
     if (!keep_.meets(h)) {
-      move(p3);
+      move_to(p3);
     } else if (depth == 0 || keep_.holds(h)) {
       draw_from(p0);
       out_->curve_to(p1, p2, p3);
@@ -56,11 +55,12 @@ class Cutter {
     } else {
       // de Casteljau at t = 1/2: the two halves are the same curve.
       PointD a = mid(p0, p1), b = mid(p1, p2), c = mid(p2, p3), d = mid(a, b), e = mid(b, c), m = mid(d, e);
-      cubic(a, d, m, depth - 1);
+      curve_to(a, d, m, depth - 1);
       at_ = m;
-      cubic(e, c, p3, depth - 1);
+      curve_to(e, c, p3, depth - 1);
     }
   }
+  void close() {}  // only open figures are cut
 
  private:
   BoxD keep_;
@@ -85,22 +85,10 @@ Path within(const Path& lines, const BoxD& area, double margin) {
     bool closed = std::any_of(segs.begin() + long(i), segs.begin() + long(end),
                               [](const Segment& s) { return s.op == Segment::Op::Close; });
     for (size_t k = i; k < end; ++k) {
-      const Segment& s = segs[k];
-      if (closed) {
-        switch (s.op) {
-          case Segment::Op::Move: out.move_to(s.p[0]); break;
-          case Segment::Op::Line: out.line_to(s.p[0]); break;
-          case Segment::Op::Cubic: out.curve_to(s.p[0], s.p[1], s.p[2]); break;
-          case Segment::Op::Close: out.close(); break;
-        }
-        continue;
-      }
-      switch (s.op) {
-        case Segment::Op::Move: cut.move(s.p[0]); break;
-        case Segment::Op::Line: cut.line(s.p[0]); break;
-        case Segment::Op::Cubic: cut.cubic(s.p[0], s.p[1], s.p[2]); break;
-        case Segment::Op::Close: break;
-      }
+      if (closed)
+        visit(segs[k], out);
+      else
+        visit(segs[k], cut);
     }
   }
   return out;
@@ -114,7 +102,7 @@ Canvas::Canvas(cairo_surface_t* target, int height, const cairo_region_t* update
   set_clip({});
 }
 
-cairo_t* Canvas::cr() {
+cairo_t* Canvas::prepare_to_draw() {
   flush_lines();
   open_group();
   return cr_.get();
@@ -140,10 +128,7 @@ void Canvas::set_clip(std::vector<ClipArea> paths) {
     // The clip paths' common bounding box, in whole pixels and one more
     // for the anti-aliased edge: the group is drawn within it.
     BoxD b = bounds(clip_[0].path);
-    for (size_t i = 1; i < clip_.size(); ++i) {
-      BoxD o = bounds(clip_[i].path);
-      b = {std::max(b.x0, o.x0), std::max(b.y0, o.y0), std::min(b.x1, o.x1), std::min(b.y1, o.y1)};
-    }
+    for (size_t i = 1; i < clip_.size(); ++i) b = b.intersected(bounds(clip_[i].path));
     // In pixels (x + 0.5, height - 0.5 - y), within the target's rows; the
     // target itself bounds the columns (its width is not known here: a
     // recording surface for vector output has none to ask).
@@ -152,14 +137,18 @@ void Canvas::set_clip(std::vector<ClipArea> paths) {
     double top = std::clamp(std::floor(h - 0.5 - b.y1) - 1, 0.0, h);
     double bottom = std::clamp(std::ceil(h - 0.5 - b.y0) + 1, 0.0, h);
     cairo_new_path(c);
-    if (b.x0 <= b.x1 && b.y0 <= b.y1) cairo_rectangle(c, left, top, right - left, bottom - top);
+    if (!b.empty()) cairo_rectangle(c, left, top, right - left, bottom - top);
     cairo_clip(c);
   }
-  // World to pixels: y up, a world point at a pixel's centre.
-  cairo_matrix_t m;
-  cairo_matrix_init(&m, 1, 0, 0, -1, 0.5, height_ - 0.5);
+  const cairo_matrix_t m = world_to_device();
   cairo_set_matrix(c, &m);
   cairo_clip_extents(c, &shown_.x0, &shown_.y0, &shown_.x1, &shown_.y1);
+}
+
+cairo_matrix_t Canvas::world_to_device() const {
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, 1, 0, 0, -1, 0.5, height_ - 0.5);
+  return m;
 }
 
 void Canvas::add_line(const Path& figure, uint32_t rgb, double width) {

@@ -11,9 +11,9 @@
 //   and width are kept as one path and stroked together, so the union of
 //   neighbours is covered exactly instead of each pel they share being
 //   covered partly twice, which leaves light seams.
-// Whatever draws goes through cr(), which first paints the lines held back,
-// so the order of drawing stays; flush() paints both, and the space calls
-// it at the end of a paint and before its pels are read.
+// Whatever draws asks prepare_to_draw() for the context, which first paints
+// the lines held back, so the order of drawing stays; flush() paints both,
+// and the space calls it at the end of a paint and before its pels are read.
 #pragma once
 
 #include <cairo.h>
@@ -38,9 +38,17 @@ class Canvas {
   // update: the area output is limited to, in pixels (null: all of target).
   Canvas(cairo_surface_t* target, int height, const cairo_region_t* update);
 
-  // The context to draw with. Lines held back are painted first; under
-  // clip paths it draws into the clip group.
-  cairo_t* cr();
+  // Makes ready to draw and returns the context to draw with: paints the
+  // lines held back and, under clip paths, opens the clip group it draws
+  // into.
+  cairo_t* prepare_to_draw();
+  // World to device pixels: y up, a world point at a pixel's centre. The
+  // context draws through it; text drawn from glyph masks places them with
+  // it.
+  cairo_matrix_t world_to_device() const;
+
+  // The area output is limited to, in pixels; null for all of the target.
+  const cairo_region_t* update() const { return update_.get(); }
 
   const std::vector<ClipArea>& clip() const { return clip_; }
   // Replaces the clip paths in force; what was drawn under the old ones is

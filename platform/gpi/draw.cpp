@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "gpi/pattern.h"
 #include "gpi/render.h"
@@ -15,8 +16,9 @@ PointD world(POINTL p) { return {double(p.x), double(p.y)}; }
 // The path being defined gets a figure to continue: a new one at the
 // current position when it is empty or its last figure is closed.
 void continue_figure(PresSpace& ps) {
-  const auto& segs = ps.building.segments();
-  if (segs.empty() || segs.back().op == Segment::Op::Close) ps.building.move_to(world(ps.position()));
+  Path& building = ps.building();
+  const auto& segs = building.segments();
+  if (segs.empty() || segs.back().op == Segment::Op::Close) building.move_to(world(ps.position()));
 }
 
 uint32_t current_rgb(const PresSpace& ps) {
@@ -26,7 +28,7 @@ uint32_t current_rgb(const PresSpace& ps) {
 }
 
 void stroke_now(PresSpace& ps, const Path& path) {
-  stroke_cosmetic(ps.cr(), path, current_rgb(ps), cosmetic_width(ps.line_width));
+  stroke_cosmetic(ps.prepare_to_draw(), path, current_rgb(ps), cosmetic_width(ps.line_width));
 }
 
 // Lines and curves outside a bracket: held back with those before them in
@@ -63,39 +65,38 @@ Path box_path(double x0, double y0, double x1, double y1, double rx, double ry) 
 
 // The same figures, each closed.
 Path closed(const Path& path) {
-  Path out;
-  bool open = false;
-  for (const Segment& s : path.segments()) {
-    if (s.op == Segment::Op::Move && open) out.close();
-    switch (s.op) {
-      case Segment::Op::Move:
-        out.move_to(s.p[0]);
-        open = false;
-        break;
-      case Segment::Op::Line:
-        out.line_to(s.p[0]);
-        open = true;
-        break;
-      case Segment::Op::Cubic:
-        out.curve_to(s.p[0], s.p[1], s.p[2]);
-        open = true;
-        break;
-      case Segment::Op::Close:
-        out.close();
-        open = false;
-        break;
+  struct Closer {
+    Path out;
+    bool open = false;
+    void move_to(PointD p) {
+      if (open) out.close();
+      out.move_to(p);
+      open = false;
     }
-  }
-  if (open) out.close();
-  return out;
+    void line_to(PointD p) {
+      out.line_to(p);
+      open = true;
+    }
+    void curve_to(PointD c1, PointD c2, PointD end) {
+      out.curve_to(c1, c2, end);
+      open = true;
+    }
+    void close() {
+      out.close();
+      open = false;
+    }
+  } c;
+  visit(path, c);
+  if (c.open) c.out.close();
+  return std::move(c.out);
 }
 
-bool have_path(const PresSpace& ps) { return !ps.in_path && ps.finished.has_value(); }
+bool have_path(const PresSpace& ps) { return !ps.in_path() && ps.finished().has_value(); }
 
 }  // namespace
 
 void erase(PresSpace& ps) {
-  cairo_t* c = ps.cr();
+  cairo_t* c = ps.prepare_to_draw();
   cairo_save(c);
   ps.use_color(CLR_BACKGROUND);
   cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
@@ -122,14 +123,14 @@ stroke::StrokeStyle stroke_style(const PresSpace& ps) {
 }
 
 void move(PresSpace& ps, POINTL to) {
-  if (ps.in_path) ps.building.move_to(world(to));
+  if (ps.in_path()) ps.building().move_to(world(to));
   ps.set_position(to);
 }
 
 void line(PresSpace& ps, POINTL to) {
-  if (ps.in_path) {
+  if (ps.in_path()) {
     continue_figure(ps);
-    ps.building.line_to(world(to));
+    ps.building().line_to(world(to));
   } else {
     Path p;
     p.move_to(world(ps.position()));
@@ -141,13 +142,13 @@ void line(PresSpace& ps, POINTL to) {
 
 void splines(PresSpace& ps, const POINTL* points, long n) {
   Path drawn;
-  Path& p = ps.in_path ? ps.building : drawn;
-  if (ps.in_path)
+  Path& p = ps.in_path() ? ps.building() : drawn;
+  if (ps.in_path())
     continue_figure(ps);
   else
     p.move_to(world(ps.position()));
   for (long i = 0; i + 2 < n; i += 3) p.curve_to(world(points[i]), world(points[i + 1]), world(points[i + 2]));
-  if (!ps.in_path) stroke_batched(ps, p);
+  if (!ps.in_path()) stroke_batched(ps, p);
   ps.set_position(points[n - 1]);
 }
 
@@ -156,8 +157,8 @@ void box(PresSpace& ps, BoxDraw draw, POINTL corner, long hround, long vround) {
   double x0 = std::min(at.x, corner.x), x1 = std::max(at.x, corner.x);
   double y0 = std::min(at.y, corner.y), y1 = std::max(at.y, corner.y);
   double rx = std::min(std::labs(hround) / 2.0, (x1 - x0) / 2), ry = std::min(std::labs(vround) / 2.0, (y1 - y0) / 2);
-  if (ps.in_path) {
-    ps.building.append(box_path(x0, y0, x1, y1, rx, ry));
+  if (ps.in_path()) {
+    ps.building().append(box_path(x0, y0, x1, y1, rx, ry));
     return;
   }
   if (draw != BoxDraw::Outline) {
@@ -170,7 +171,7 @@ void box(PresSpace& ps, BoxDraw draw, POINTL corner, long hround, long vround) {
 }
 
 void fill_area(PresSpace& ps, const Path& path, FillRule rule) {
-  cairo_t* c = ps.cr();
+  cairo_t* c = ps.prepare_to_draw();
   set_path(c, path);
   cairo_set_fill_rule(c, cairo_rule(rule));
   if (set_area_source(c, ps.pattern, current_rgb(ps)))
@@ -181,34 +182,20 @@ void fill_area(PresSpace& ps, const Path& path, FillRule rule) {
 
 void outline(PresSpace& ps, const Path& path, bool close) { stroke_now(ps, close ? closed(path) : path); }
 
-bool begin_path(PresSpace& ps) {
-  if (ps.in_path) return false;
-  ps.in_path = true;
-  ps.building.clear();
-  ps.finished.reset();
-  return true;
-}
+bool begin_path(PresSpace& ps) { return ps.begin_path(); }
 
-bool end_path(PresSpace& ps) {
-  if (!ps.in_path) return false;
-  ps.in_path = false;
-  ps.finished = std::move(ps.building);
-  ps.building.clear();
-  return true;
-}
+bool end_path(PresSpace& ps) { return ps.end_path(); }
 
 bool outline_path(PresSpace& ps) {
   if (!have_path(ps)) return false;
-  Path p = std::move(*ps.finished);
-  ps.finished.reset();
+  Path p = std::move(*ps.take_finished());
   outline(ps, p, true);
   return true;
 }
 
 bool fill_path(PresSpace& ps, FillRule rule) {
   if (!have_path(ps)) return false;
-  Path p = std::move(*ps.finished);
-  ps.finished.reset();
+  Path p = std::move(*ps.take_finished());
   fill_area(ps, p, rule);
   return true;
 }
@@ -221,8 +208,7 @@ static std::optional<Path> use_up_as_stroke(PresSpace& ps) {
   // the anti-aliased edge and a cosmetic outline of a modified path.
   const Device& d = ps.device();
   const BoxD client = BoxD{-0.5, -0.5, d.width - 0.5, d.height - 0.5}.grown(2);
-  std::optional<Path> area = stroke::stroke_area(*ps.finished, stroke_style(ps), &client);
-  ps.finished.reset();
+  std::optional<Path> area = stroke::stroke_area(*ps.take_finished(), stroke_style(ps), &client);
   return area;
 }
 
@@ -234,14 +220,13 @@ bool stroke_path(PresSpace& ps) {
 
 bool modify_path(PresSpace& ps) {
   std::optional<Path> area = use_up_as_stroke(ps);
-  if (area) ps.finished = std::move(*area);
+  if (area) ps.set_finished(std::move(*area));
   return area.has_value();
 }
 
 bool set_clip_path(PresSpace& ps, FillRule rule, ClipMode mode) {
   if (!have_path(ps)) return false;
-  Path p = closed(*ps.finished);
-  ps.finished.reset();
+  Path p = closed(*ps.take_finished());
   std::vector<ClipArea> clip;
   if (mode == ClipMode::Intersect) clip = ps.clip_paths();
   clip.push_back({std::move(p), rule});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "gpi/render.h"
 
 namespace tl::gpi {
 
@@ -28,34 +29,14 @@ PelBox unite(PelBox a, PelBox b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-font::Area moved(const font::Area& a, PointD by) { return {a.x0 + by.x, a.y0 + by.y, a.x1 + by.x, a.y1 + by.y}; }
-
 // Appends a glyph's outline mapped by m and moved by `by`.
-void add_outline(cairo_t* c, const Path& outline, const font::GlyphMatrix& m, PointD by) {
+void add_outline(cairo_t* c, const Path& outline, const GlyphMatrix& m, PointD by) {
   auto at = [&](PointD p) {
     PointD q = m.apply(p);
     return PointD{q.x + by.x, q.y + by.y};
   };
-  for (const Segment& s : outline.segments()) {
-    switch (s.op) {
-      case Segment::Op::Move: {
-        PointD p = at(s.p[0]);
-        cairo_move_to(c, p.x, p.y);
-        break;
-      }
-      case Segment::Op::Line: {
-        PointD p = at(s.p[0]);
-        cairo_line_to(c, p.x, p.y);
-        break;
-      }
-      case Segment::Op::Cubic: {
-        PointD p = at(s.p[0]), q = at(s.p[1]), r = at(s.p[2]);
-        cairo_curve_to(c, p.x, p.y, q.x, q.y, r.x, r.y);
-        break;
-      }
-      case Segment::Op::Close: cairo_close_path(c); break;
-    }
-  }
+  CairoPath path{c};
+  visit(outline, Mapped(at, path));
 }
 
 unsigned char saturated(unsigned char a, unsigned char b) {
@@ -88,7 +69,7 @@ GlyphSet::Glyph& GlyphSet::glyph(font::Face& face, unsigned id) {
   if (it != glyphs_.end()) return it->second;
   bytes_ += 64;
   Glyph& g = glyphs_[id];
-  g.bounds = m_.map(font::glyph_bounds(face, id), {0, 0});
+  g.bounds = m_.map(glyph_bounds(face, id), {0, 0});
   return g;
 }
 
@@ -101,7 +82,7 @@ const GlyphMask& GlyphSet::mask(font::Face& face, unsigned id, Glyph& glyph, int
   ++*made_;
   bytes_ += 64;
   const PointD shift{double(phase_x) / kPhases, double(phase_y) / kPhases};
-  const font::Area ink = moved(glyph.bounds, shift);
+  const BoxD ink = glyph.bounds.moved(shift);
   if (ink.empty()) return mask;
   // The outline's pels, and one more on every side.
   mask.x = int(std::floor(ink.x0)) - 1;
@@ -151,7 +132,7 @@ uint64_t GlyphCache::face_id(const std::shared_ptr<font::Face>& face) {
   return f.id;
 }
 
-std::shared_ptr<GlyphSet> GlyphCache::set(const std::shared_ptr<font::Face>& face, const font::GlyphMatrix& m) {
+std::shared_ptr<GlyphSet> GlyphCache::set(const std::shared_ptr<font::Face>& face, const GlyphMatrix& m) {
   Key key{face_id(face), {m.xx, m.yx, m.xy, m.yy}};
   if (auto it = index_.find(key); it != index_.end()) {
     lru_.splice(lru_.begin(), lru_, it->second);
@@ -182,22 +163,20 @@ void GlyphCache::trim() {
   }
 }
 
-void draw_glyphs(cairo_t* cr, const std::shared_ptr<font::Face>& face, const font::TextAttrs& a, const font::Layout& l,
-                 PointD start) {
+void draw_glyphs(cairo_t* cr, const cairo_matrix_t& world_to_device, GlyphCache& cache,
+                 const std::shared_ptr<font::Face>& face, const TextAttrs& a, const Layout& l, PointD start) {
+  const cairo_matrix_t& w = world_to_device;
   cairo_save(cr);
-  cairo_matrix_t w;  // world to device
-  cairo_get_matrix(cr, &w);
   cairo_identity_matrix(cr);
   double cx0, cy0, cx1, cy1;
   cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-  const font::Area visible{cx0, cy0, cx1, cy1};
+  const BoxD visible{cx0, cy0, cx1, cy1};
   const PelBox seen{int(std::floor(cx0)), int(std::floor(cy0)), int(std::ceil(cx1)), int(std::ceil(cy1))};
 
   // Font units to device pels.
-  const font::GlyphMatrix g = font::glyph_matrix(*face, a);
-  const font::GlyphMatrix m{w.xx * g.xx + w.xy * g.yx, w.yx * g.xx + w.yy * g.yx, w.xx * g.xy + w.xy * g.yy,
-                            w.yx * g.xy + w.yy * g.yy};
-  GlyphCache& cache = GlyphCache::get();
+  const GlyphMatrix g = glyph_matrix(*face, a);
+  const GlyphMatrix m{w.xx * g.xx + w.xy * g.yx, w.yx * g.xx + w.yy * g.yx, w.xx * g.xy + w.xy * g.yy,
+                      w.yx * g.xy + w.yy * g.yy};
   std::shared_ptr<GlyphSet> set = cache.set(face, m);
 
   struct Placed {
@@ -207,11 +186,11 @@ void draw_glyphs(cairo_t* cr, const std::shared_ptr<font::Face>& face, const fon
   std::vector<Placed> placed;
   std::vector<std::pair<unsigned, PointD>> large;  // glyphs filled from their outline
   PelBox all{0, 0, 0, 0};
-  for (const font::PlacedGlyph& pg : l.glyphs) {
-    PointD o = font::glyph_origin(*face, a, pg, start);
+  for (const PlacedGlyph& pg : l.glyphs) {
+    PointD o = glyph_origin(*face, a, pg, start);
     PointD d{w.xx * o.x + w.xy * o.y + w.x0, w.yx * o.x + w.yy * o.y + w.y0};
     GlyphSet::Glyph& glyph = set->glyph(*face, pg.id);
-    const font::Area ink = moved(glyph.bounds, d);
+    const BoxD ink = glyph.bounds.moved(d);
     if (!ink.meets(visible)) continue;
     if ((ink.x1 - ink.x0 + 3) * (ink.y1 - ink.y0 + 3) > kLargestMask) {
       large.push_back({pg.id, d});

@@ -16,7 +16,7 @@
 
 #include "core/cairo_ptr.h"
 #include "font/face.h"
-#include "font/text.h"
+#include "gpi/text.h"
 
 namespace tl::gpi {
 
@@ -40,10 +40,10 @@ struct GlyphMask {
 class GlyphSet {
  public:
   // `made` counts the masks rasterised.
-  GlyphSet(const font::GlyphMatrix& m, size_t* made) : m_(m), made_(made) {}
+  GlyphSet(const GlyphMatrix& m, size_t* made) : m_(m), made_(made) {}
 
   struct Glyph {
-    font::Area bounds;  // of the outline, device pels from the origin
+    BoxD bounds;  // of the outline, device pels from the origin
     std::vector<std::unique_ptr<GlyphMask>> masks;
   };
   Glyph& glyph(font::Face& face, unsigned id);
@@ -53,7 +53,7 @@ class GlyphSet {
   size_t bytes() const { return bytes_; }
 
  private:
-  font::GlyphMatrix m_;
+  GlyphMatrix m_;
   size_t* made_;
   size_t bytes_ = 0;
   std::unordered_map<unsigned, Glyph> glyphs_;
@@ -67,7 +67,7 @@ class GlyphCache {
   GlyphCache();
 
   // The set of `face` under `m`, made the most recently used.
-  std::shared_ptr<GlyphSet> set(const std::shared_ptr<font::Face>& face, const font::GlyphMatrix& m);
+  std::shared_ptr<GlyphSet> set(const std::shared_ptr<font::Face>& face, const GlyphMatrix& m);
   // Drops sets until the budget holds; called once a string is drawn.
   void trim();
 
@@ -99,8 +99,8 @@ class GlyphCache {
   uint64_t face_id(const std::shared_ptr<font::Face>& face);
 
   // Where a string's coverage is added up, kept for the next string.
-  friend void draw_glyphs(cairo_t*, const std::shared_ptr<font::Face>&, const font::TextAttrs&, const font::Layout&,
-                          PointD);
+  friend void draw_glyphs(cairo_t*, const cairo_matrix_t&, GlyphCache&, const std::shared_ptr<font::Face>&,
+                          const TextAttrs&, const Layout&, PointD);
   std::vector<unsigned char> scratch_;
 
   size_t budget_ = 8 << 20;
@@ -111,10 +111,11 @@ class GlyphCache {
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
 };
 
-// Draws laid-out text from `start` (world) on cr in its current source,
-// clip and world-to-device matrix. Glyphs wholly outside the clip are
-// neither rasterised nor drawn.
-void draw_glyphs(cairo_t* cr, const std::shared_ptr<font::Face>& face, const font::TextAttrs& a, const font::Layout& l,
-                 PointD start);
+// Draws laid-out text from `start` (world) on cr in its current source and
+// clip, world_to_device being the matrix cr draws world coordinates with,
+// with the masks of `cache`. Glyphs wholly outside the clip are neither
+// rasterised nor drawn.
+void draw_glyphs(cairo_t* cr, const cairo_matrix_t& world_to_device, GlyphCache& cache,
+                 const std::shared_ptr<font::Face>& face, const TextAttrs& a, const Layout& l, PointD start);
 
 }  // namespace tl::gpi

@@ -28,9 +28,9 @@ bool color_rgb(long index, uint32_t* rgb) {
   return true;
 }
 
-PresSpace::PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device& dev, const cairo_region_t* clip)
-    : hdc_(hdc), dev_(dev), height_(height), canvas_(target, height, clip) {
-  if (clip) update_.reset(cairo_region_copy(clip));
+PresSpace::PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device& dev, const cairo_region_t* clip,
+                     const Caches& caches)
+    : hdc_(hdc), dev_(dev), caches_(caches), height_(height), canvas_(target, height, clip) {
   // The default character box: 12 points at the device's font resolution,
   // in sixteenths of a pel.
   char_box.cx = FIXED(((16 * dev.dpi_x * 120 + 360) / 720) << 12);
@@ -40,48 +40,49 @@ PresSpace::PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device&
 void PresSpace::use_color(long index) {
   uint32_t rgb = 0;
   color_rgb(index, &rgb);
-  set_source_rgb(cr(), rgb);
+  set_source_rgb(prepare_to_draw(), rgb);
 }
 
 font::Face* PresSpace::face() { return shared_face().get(); }
 
 std::shared_ptr<font::Face> PresSpace::shared_face() {
-  if (charset != LCID_DEFAULT) {
-    auto it = fonts.find(charset);
-    if (it != fonts.end()) {
+  if (charset_ != LCID_DEFAULT) {
+    auto it = fonts_.find(charset_);
+    if (it != fonts_.end()) {
       LogFont& f = it->second;
-      if (!f.face) f.face = font::open_cached(f.info->file, f.info->index, f.info->symbol);
+      if (!f.face) f.face = caches_.faces.open(f.info->file, f.info->index, f.info->symbol);
       if (f.face) return f.face;
     }
   }
+  return default_face();
+}
+
+font::Face* PresSpace::open_face(const font::FaceInfo& info) {
+  if (auto f = caches_.faces.open(info.file, info.index, info.symbol)) return f.get();
+  return default_face().get();
+}
+
+// The catalog's default face, opened on first use and kept.
+const std::shared_ptr<font::Face>& PresSpace::default_face() {
   if (!default_face_) {
-    font::FaceRef d = font::Catalog::get().default_face();
-    default_face_ = font::open_cached(d->file, d->index, d->symbol);
+    font::FaceRef d = caches_.catalog.default_face();
+    default_face_ = caches_.faces.open(d->file, d->index, d->symbol);
   }
   return default_face_;
 }
 
-font::Face* PresSpace::open_face(const font::FaceInfo& info) {
-  if (auto f = font::open_cached(info.file, info.index, info.symbol)) return f.get();
-  if (!default_face_) {
-    font::FaceRef d = font::Catalog::get().default_face();
-    default_face_ = font::open_cached(d->file, d->index, d->symbol);
-  }
-  return default_face_.get();
-}
-
 font::FaceRef PresSpace::face_ref() {
-  if (charset != LCID_DEFAULT) {
-    auto it = fonts.find(charset);
-    if (it != fonts.end()) return it->second.info;
+  if (charset_ != LCID_DEFAULT) {
+    auto it = fonts_.find(charset_);
+    if (it != fonts_.end()) return it->second.info;
   }
-  return font::Catalog::get().default_face();
+  return caches_.catalog.default_face();
 }
 
 const font::FaceInfo& PresSpace::face_info() { return *face_ref(); }
 
-font::TextAttrs PresSpace::text_attrs() const {
-  font::TextAttrs a;
+TextAttrs PresSpace::text_attrs() const {
+  TextAttrs a;
   a.cx = char_box.cx / 65536.0;
   a.cy = char_box.cy / 65536.0;
   a.shear_x = char_shear.x;
@@ -96,27 +97,43 @@ font::TextAttrs PresSpace::text_attrs() const {
 bool PresSpace::create_font(long lcid, const FATTRS& attrs, bool* matched) {
   // An lcid may be defined again while it is not the selected font; the new
   // definition replaces the old.
-  if (charset == lcid) return false;
+  if (charset_ == lcid) return false;
   LogFont f;
   f.attrs = attrs;
   std::string_view name(attrs.szFacename, strnlen(attrs.szFacename, FACESIZE));
-  font::Catalog::Match m = font::Catalog::get().match(name, attrs.usCodePage, attrs.idRegistry);
+  font::Catalog::Match m = caches_.catalog.match(name, attrs.usCodePage, attrs.idRegistry);
   f.info = m.face;
   f.matched = m.found;
-  fonts[lcid] = std::move(f);
+  fonts_[lcid] = std::move(f);
   *matched = m.found;
   return true;
 }
 
 bool PresSpace::select_font(long lcid) {
-  if (lcid != LCID_DEFAULT && !fonts.count(lcid)) return false;
-  charset = lcid;
+  if (lcid != LCID_DEFAULT && !fonts_.count(lcid)) return false;
+  charset_ = lcid;
   return true;
 }
 
 bool PresSpace::delete_font(long lcid) {
-  if (!fonts.erase(lcid)) return false;
-  if (charset == lcid) charset = LCID_DEFAULT;
+  if (!fonts_.erase(lcid)) return false;
+  if (charset_ == lcid) charset_ = LCID_DEFAULT;
+  return true;
+}
+
+bool PresSpace::begin_path() {
+  if (in_path_) return false;
+  in_path_ = true;
+  building_.clear();
+  finished_.reset();
+  return true;
+}
+
+bool PresSpace::end_path() {
+  if (!in_path_) return false;
+  in_path_ = false;
+  finished_ = std::move(building_);
+  building_.clear();
   return true;
 }
 
@@ -127,16 +144,16 @@ void PresSpace::metrics(FONTMETRICS* out) {
 // Upright text along the x axis covers the same band of heights whatever
 // its advance: the face's glyph extents, scaled and sheared. Text in that
 // band above or below the area being painted leaves no pixel.
-bool PresSpace::out_of_sight(const font::FaceInfo& info, const font::TextAttrs& a, POINTL start) const {
-  if (in_path || a.angle_y != 0 || a.angle_x <= 0) return false;
+bool PresSpace::out_of_sight(const font::FaceInfo& info, const TextAttrs& a, POINTL start) const {
+  if (in_path_ || a.angle_y != 0 || a.angle_x <= 0) return false;
   const font::FaceMetrics& m = info.metrics;
   double flip = a.shear_y < 0 ? -1 : 1;
   double lo = m.bbox_ymin * a.cy / m.em * flip, hi = m.bbox_ymax * a.cy / m.em * flip;
   if (lo > hi) std::swap(lo, hi);
   int top_row = 0, rows = height_;
-  if (update_) {
+  if (const cairo_region_t* update = canvas_.update()) {
     cairo_rectangle_int_t r;
-    cairo_region_get_extents(update_.get(), &r);
+    cairo_region_get_extents(update, &r);
     top_row = r.y;
     rows = r.height;
   }
@@ -147,13 +164,13 @@ bool PresSpace::out_of_sight(const font::FaceInfo& info, const font::TextAttrs& 
 }
 
 // Where the pen ends after laid-out text from start, rounded to a point.
-static POINTL pen_end(POINTL start, const font::TextAttrs& a, const font::Layout& l) {
-  PointD end = font::TextTransform(a).map(0, 0, l.end);
+static POINTL pen_end(POINTL start, const TextAttrs& a, const Layout& l) {
+  PointD end = TextTransform(a).map(0, 0, l.end);
   return {LONG(std::lround(start.x + end.x)), LONG(std::lround(start.y + end.y))};
 }
 
 bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
-  font::TextAttrs a = text_attrs();
+  TextAttrs a = text_attrs();
   font::FaceRef info = face_ref();
   if (out_of_sight(*info, a, start)) {
     if (info->file.empty()) return false;  // no face to draw with at all
@@ -161,32 +178,32 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
     position_.defer([this, info, a, text = std::string(text, size_t(count)), start]() -> std::optional<POINTL> {
       font::Face* f = open_face(*info);
       if (!f) return std::nullopt;
-      return pen_end(start, a, font::layout(*f, a, text.data(), int(text.size())));
+      return pen_end(start, a, layout(*f, a, text.data(), int(text.size())));
     });
     return true;
   }
   std::shared_ptr<font::Face> f = shared_face();
   if (!f) return false;
-  font::Layout l = font::layout(*f, a, text, int(count));
+  Layout l = layout(*f, a, text, int(count));
   PointD origin{double(start.x), double(start.y)};
   position_.set(pen_end(start, a, l));
-  if (in_path) {
+  if (in_path_) {
     // The path may be filled, clipped to or stroked later, all within the
     // client: glyphs farther from it than its larger side are left out.
     const double margin = std::max(dev_.width, height_);
-    const font::Area near{-0.5 - margin, -0.5 - margin, dev_.width - 0.5 + margin, height_ - 0.5 + margin};
-    font::append_outline(*f, a, l, origin, &building, &near);
+    const BoxD near{-0.5 - margin, -0.5 - margin, dev_.width - 0.5 + margin, height_ - 0.5 + margin};
+    append_outline(*f, a, l, origin, &building_, &near);
     return true;
   }
   use_color(color);
   if (!dev_.vector) {
-    draw_glyphs(cr(), f, a, l, origin);
+    draw_glyphs(prepare_to_draw(), canvas_.world_to_device(), caches_.glyphs, f, a, l, origin);
     return true;
   }
   // A vector target keeps text as filled outlines.
-  const font::Area client{-1.5, -1.5, dev_.width + 0.5, height_ + 0.5};
+  const BoxD client{-1.5, -1.5, dev_.width + 0.5, height_ + 0.5};
   Path p;
-  font::append_outline(*f, a, l, origin, &p, &client);
+  append_outline(*f, a, l, origin, &p, &client);
   fill(p, FillRule::Winding);
   return true;
 }
@@ -194,18 +211,18 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
 bool PresSpace::text_box(const char* text, long count, POINTL out[5]) {
   font::Face* f = face();
   if (!f) return false;
-  font::TextAttrs a = text_attrs();
-  font::Layout l = font::layout(*f, a, text, int(count));
+  TextAttrs a = text_attrs();
+  Layout l = layout(*f, a, text, int(count));
   FONTMETRICS fm;
   metrics(&fm);
-  font::BoxPoint box[5];
-  font::text_box(a, l, fm.lMaxAscender, fm.lMaxDescender, box);
+  BoxPoint box[5];
+  gpi::text_box(a, l, fm.lMaxAscender, fm.lMaxDescender, box);
   for (int i = 0; i < 5; ++i) out[i] = {LONG(box[i].x), LONG(box[i].y)};
   return true;
 }
 
 void PresSpace::fill(const Path& path, FillRule rule) {
-  cairo_t* c = cr();
+  cairo_t* c = prepare_to_draw();
   set_path(c, path);
   cairo_set_fill_rule(c, cairo_rule(rule));
   use_color(color);
@@ -216,9 +233,11 @@ namespace {
 
 // The process's spaces and devices, owned by the runtime.
 struct Spaces {
-  // The fonts a space holds come from the catalog and its face cache: they
-  // are made first, so they outlive every space.
-  Spaces() { font::Catalog::get(); }
+  // The fonts a space holds come from the catalog and its face cache, its
+  // text from the glyph cache: they are made first, so they outlive every
+  // space.
+  Spaces() : caches{font::Catalog::get(), font::FaceCache::get(), GlyphCache::get()} {}
+  Caches caches;
   HandleTable<PresSpace> ps{Kind::PresSpace};
   HandleTable<Device> devices{Kind::Device};
 };
@@ -231,7 +250,7 @@ HPS create_ps(cairo_surface_t* target, int height, const Device& dev, const cair
   Spaces& t = spaces();
   HDC hdc = t.devices.add(std::make_unique<Device>(dev));
   if (!hdc) return NULLHANDLE;
-  HPS h = t.ps.add(std::make_unique<PresSpace>(target, height, hdc, dev, clip));
+  HPS h = t.ps.add(std::make_unique<PresSpace>(target, height, hdc, dev, clip, t.caches));
   if (!h) t.devices.take(hdc);
   return h;
 }

@@ -9,17 +9,18 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/cairo_ptr.h"
 #include "core/geometry.h"
 #include "font/catalog.h"
 #include "font/face.h"
-#include "font/text.h"
 #include "gpi/annotate.h"
 #include "gpi/canvas.h"
 #include "gpi/position.h"
 #include "gpi/spaces.h"
+#include "gpi/text.h"
 #include "typelab/typelab.h"
 
 namespace tl::gpi {
@@ -35,15 +36,27 @@ struct LogFont {
 // the table does not hold.
 bool color_rgb(long index, uint32_t* rgb);
 
+class GlyphCache;
+
+// What the spaces of the process share, each made before any space and
+// gone after the last: the font catalog, the open faces and the glyph
+// masks drawn text is made of.
+struct Caches {
+  font::Catalog& catalog;
+  font::FaceCache& faces;
+  GlyphCache& glyphs;
+};
+
 class PresSpace {
  public:
-  PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device& dev, const cairo_region_t* clip);
+  PresSpace(cairo_surface_t* target, int height, HDC hdc, const Device& dev, const cairo_region_t* clip,
+            const Caches& caches);
 
   HDC hdc() const { return hdc_; }
   const Device& device() const { return dev_; }
-  // The context everything is drawn with (see gpi/canvas.h), and what
-  // holds back lines and the clip group.
-  cairo_t* cr() { return canvas_.cr(); }
+  // Makes ready to draw and returns the context everything is drawn with
+  // (see gpi/canvas.h), and what holds back lines and the clip group.
+  cairo_t* prepare_to_draw() { return canvas_.prepare_to_draw(); }
   Canvas& canvas() { return canvas_; }
   // Paints what the canvas holds back.
   void flush() { canvas_.flush(); }
@@ -67,9 +80,8 @@ class PresSpace {
   void set_position(POINTL p) { position_.set(p); }
 
   // Logical fonts: lcid 1 to 254, and the one selected (LCID_DEFAULT: the
-  // default font).
-  std::map<long, LogFont> fonts;
-  long charset = LCID_DEFAULT;
+  // default font), always one that is defined.
+  long charset() const { return charset_; }
   // Defines lcid as the face attrs asks for, replacing an earlier
   // definition; *matched says whether that face was found. Fails for the
   // selected lcid.
@@ -78,10 +90,20 @@ class PresSpace {
   bool delete_font(long lcid);
 
   // Paths: the one being defined between GpiBeginPath and GpiEndPath, and
-  // path 1 once finished.
-  bool in_path = false;
-  Path building;
-  std::optional<Path> finished;
+  // path 1 once finished. Inside the bracket there is no finished path;
+  // outside it nothing is being defined.
+  bool in_path() const { return in_path_; }
+  // Opens the bracket (false inside one): the finished path is gone.
+  bool begin_path();
+  // Closes the bracket (false outside one): what was defined is finished.
+  bool end_path();
+  // The path being defined; inside the bracket only.
+  Path& building() { return building_; }
+  const std::optional<Path>& finished() const { return finished_; }
+  // The finished path, used up.
+  std::optional<Path> take_finished() { return std::exchange(finished_, std::nullopt); }
+  // Replaces the finished path, outside the bracket.
+  void set_finished(Path p) { finished_ = std::move(p); }
 
   // Clip paths in force (world coordinates), each with its fill rule; the
   // clip is the intersection of them all.
@@ -95,7 +117,7 @@ class PresSpace {
   std::shared_ptr<font::Face> shared_face();
   font::FaceRef face_ref();
   const font::FaceInfo& face_info();
-  font::TextAttrs text_attrs() const;
+  TextAttrs text_attrs() const;
   // The selected font's metrics at the current character box, from what
   // the catalog keeps of the face (no file is opened).
   void metrics(FONTMETRICS* out);
@@ -114,14 +136,20 @@ class PresSpace {
  private:
   HDC hdc_;
   Device dev_;
+  Caches caches_;
   int height_;
-  RegionPtr update_;
   Canvas canvas_;
   std::shared_ptr<font::Face> default_face_;
   Position position_;
+  std::map<long, LogFont> fonts_;
+  long charset_ = LCID_DEFAULT;
+  bool in_path_ = false;
+  Path building_;
+  std::optional<Path> finished_;
 
-  bool out_of_sight(const font::FaceInfo& face, const font::TextAttrs& a, POINTL start) const;
+  bool out_of_sight(const font::FaceInfo& face, const TextAttrs& a, POINTL start) const;
   font::Face* open_face(const font::FaceInfo& info);
+  const std::shared_ptr<font::Face>& default_face();
 };
 
 // The space a handle names; null for a handle that names none.

@@ -4,14 +4,7 @@ namespace tl::gpi {
 
 void set_path(cairo_t* cr, const Path& path) {
   cairo_new_path(cr);
-  for (const Segment& s : path.segments()) {
-    switch (s.op) {
-      case Segment::Op::Move: cairo_move_to(cr, s.p[0].x, s.p[0].y); break;
-      case Segment::Op::Line: cairo_line_to(cr, s.p[0].x, s.p[0].y); break;
-      case Segment::Op::Cubic: cairo_curve_to(cr, s.p[0].x, s.p[0].y, s.p[1].x, s.p[1].y, s.p[2].x, s.p[2].y); break;
-      case Segment::Op::Close: cairo_close_path(cr); break;
-    }
-  }
+  visit(path, CairoPath{cr});
 }
 
 cairo_fill_rule_t cairo_rule(FillRule rule) {

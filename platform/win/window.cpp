@@ -244,12 +244,8 @@ bool System::get_message(HAB hab, QMSG* out) {
   }
 }
 
-MRESULT System::dispatch(const QMSG& m) {
-  Window* w = windows_.get(m.hwnd);
-  if (!w) return 0;
-  if (!w->proc) return default_proc(m.hwnd, m.msg, m.mp1, m.mp2);
-  return w->proc(m.hwnd, m.msg, m.mp1, m.mp2);
-}
+// A message taken from the queue goes to its window as a sent one does.
+MRESULT System::dispatch(const QMSG& m) { return send(m.hwnd, m.msg, m.mp1, m.mp2); }
 
 bool System::post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   Window* w = windows_.get(hwnd);

@@ -44,7 +44,7 @@ class Letters {
     GpiBeginPath(ps.hps(), 1);
     GpiCharStringAt(ps.hps(), &start, LONG(std::strlen(text)), text);
     GpiEndPath(ps.hps());
-    contours_ = tl::flatten(*ps.ps().finished, 0.02);
+    contours_ = tl::flatten(*ps.ps().finished(), 0.02);
     for (int y = 0; y < h; ++y) {
       std::vector<double> xs = crossings(contours_, y);
       for (int x = 0; x < w; ++x) {

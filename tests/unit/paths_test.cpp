@@ -775,7 +775,7 @@ namespace far {
 // cut at the client) filled on a second space.
 void stroke_both_ways(Canvas& cut, Canvas& whole) {
   const tl::stroke::StrokeStyle style = tl::gpi::stroke_style(cut.ps());
-  std::optional<tl::Path> area = tl::stroke::stroke_area(*cut.ps().finished, style);
+  std::optional<tl::Path> area = tl::stroke::stroke_area(*cut.ps().finished(), style);
   ASSERT_TRUE(area);
   tl::gpi::fill_area(whole.ps(), *area, tl::FillRule::Winding);
   ASSERT_EQ(GpiStrokePath(cut.hps(), 1, 0), GPI_OK);
@@ -827,7 +827,7 @@ TEST(WideLines, APathFarPastTheClientShowsAsItsWholeLineWould) {
     // The figures are cut at the client grown by the reach (and two pels),
     // and the line's area reaches as far again from the cuts.
     const double reach = 2 * tl::stroke::reach(tl::gpi::stroke_style(cut.ps())) + 3;
-    tl::BoxD outline = tl::bounds(*cut.ps().finished);
+    tl::BoxD outline = tl::bounds(*cut.ps().finished());
     EXPECT_GE(outline.x0, -reach);
     EXPECT_GE(outline.y0, -reach);
     EXPECT_LE(outline.x1, cut.w + reach);
@@ -858,7 +858,7 @@ TEST(WideLines, AHugeShearAndWidthStrokeOnlyWhatCanShow) {
   GpiCharStringAt(c.hps(), &at, 6, "Hello!");
   GpiEndPath(c.hps());
   ASSERT_TRUE(GpiModifyPath(c.hps(), 1, MPATH_STROKE));
-  EXPECT_LT(c.ps().finished->segments().size(), 20000u);
+  EXPECT_LT(c.ps().finished()->segments().size(), 20000u);
   GpiBeginPath(c.hps(), 1);
   GpiCharStringAt(c.hps(), &at, 6, "Hello!");
   GpiEndPath(c.hps());

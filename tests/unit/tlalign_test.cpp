@@ -113,7 +113,7 @@ class ParagraphTest : public ::testing::Test {
     expect_reset_after_every_line(r);
     EXPECT_EQ(ps.ps().char_extra, 0);
     EXPECT_EQ(ps.ps().char_break_extra, 0);
-    EXPECT_EQ(ps.ps().charset, 1);
+    EXPECT_EQ(ps.ps().charset(), 1);
     EXPECT_EQ(ps.ps().char_box.cx, box.cx);
     EXPECT_EQ(ps.ps().char_box.cy, box.cy);
     return r;
