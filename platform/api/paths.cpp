@@ -1,8 +1,9 @@
 // Entry points of the path bracket and the uses of a finished path.
+#include "core/geometry.h"
 #include "gpi/draw.h"
 #include "gpi/ps.h"
-#include "typelab/typelab.h"
 #include "trace/trace.h"
+#include "typelab/typelab.h"
 
 using tl::FillRule;
 using tl::gpi::lookup_ps;
