@@ -1,0 +1,69 @@
+// Every entry point of the public header carries its contract in the one
+// form the man page's call list is made from: "// NAME: what it does",
+// then "// Refuses: ..." and "// Returns: ...", right above its declaration.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// "" when the comment lines above a declaration of `name` hold its
+// contract, else what is missing.
+std::string contract_fault(const std::string& name, const std::vector<std::string>& comment) {
+  if (comment.empty() || comment.front().rfind("// " + name + ": ", 0) != 0) return "no \"// " + name + ": \" line";
+  bool refuses = false, returns = false;
+  for (const std::string& line : comment) {
+    refuses = refuses || line.rfind("// Refuses: ", 0) == 0;
+    returns = returns || line.rfind("// Returns: ", 0) == 0;
+  }
+  if (!refuses) return "no \"// Refuses: \" line";
+  if (!returns) return "no \"// Returns: \" line";
+  return "";
+}
+
+// One fault per entry point of `text` without its contract.
+std::vector<std::string> faults(const std::string& text) {
+  static const std::regex declaration(R"(^[A-Z]+ (\w+)\(.*)");
+  std::vector<std::string> out, comment;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (line.rfind("//", 0) == 0) {
+      comment.push_back(line);
+    } else if (std::regex_match(line, m, declaration)) {
+      if (std::string why = contract_fault(m[1], comment); !why.empty()) out.push_back(std::string(m[1]) + ": " + why);
+      comment.clear();
+    } else {
+      comment.clear();
+    }
+  }
+  return out;
+}
+
+TEST(PublicHeader, EveryEntryPointStatesItsContract) {
+  for (const char* header : {"window.h", "graphics.h"}) {
+    SCOPED_TRACE(header);
+    std::ifstream in(std::string(TYPELAB_SOURCE_DIR) + "/platform/include/typelab/" + header);
+    ASSERT_TRUE(in) << header;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(faults(text), std::vector<std::string>{});
+  }
+}
+
+TEST(PublicHeader, AMissingOrIncompleteContractIsFound) {
+  const std::string text =
+      "// GpiA: does a.\n// Refuses: nothing.\n// Returns: TRUE.\nBOOL GpiA(HPS hps);\n\n"
+      "BOOL GpiB(HPS hps);\n\n"
+      "// GpiC: does c.\n// Returns: TRUE.\nBOOL GpiC(HPS hps);\n\n"
+      "// GpiA: the wrong name.\n// Refuses: nothing.\n// Returns: TRUE.\nLONG GpiD(HPS hps,\n"
+      "           LONG l);\n";
+  EXPECT_EQ(faults(text), (std::vector<std::string>{"GpiB: no \"// GpiB: \" line", "GpiC: no \"// Refuses: \" line",
+                                                    "GpiD: no \"// GpiD: \" line"}));
+}
+
+}  // namespace
