@@ -141,7 +141,7 @@ TEST_P(ProgramWindow, ShowsTheOffscreenPixelsAfterResizeAndExitsZeroOnClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramWindow, testing::ValuesIn(programs()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const testing::TestParamInfo<std::string>& p) { return p.param; });
 
 // A display number on which no X server answers.
 std::optional<std::string> absent_display() {
