@@ -3,9 +3,9 @@
 // then "// Refuses: ..." and "// Returns: ...", right above its declaration.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,21 +26,31 @@ std::string contract_fault(const std::string& name, const std::vector<std::strin
   return "";
 }
 
+// The name a declaration line declares ("BOOL GpiErase(HPS hps);" gives
+// "GpiErase"): a return type in capitals, a blank, the name, a parenthesis.
+// "" for any other line.
+std::string declared(const std::string& line) {
+  const size_t blank = line.find(' ');
+  if (blank == 0 || blank == std::string::npos) return "";
+  for (size_t i = 0; i < blank; ++i)
+    if (!std::isupper(static_cast<unsigned char>(line[i]))) return "";
+  size_t end = blank + 1;
+  while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_')) ++end;
+  return end > blank + 1 && end < line.size() && line[end] == '(' ? line.substr(blank + 1, end - blank - 1) : "";
+}
+
 // One fault per entry point of `text` without its contract.
 std::vector<std::string> faults(const std::string& text) {
-  static const std::regex declaration(R"(^[A-Z]+ (\w+)\(.*)");
   std::vector<std::string> out, comment;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
     if (line.rfind("//", 0) == 0) {
       comment.push_back(line);
-    } else if (std::regex_match(line, m, declaration)) {
-      if (std::string why = contract_fault(m[1], comment); !why.empty()) out.push_back(std::string(m[1]) + ": " + why);
-      comment.clear();
-    } else {
-      comment.clear();
+      continue;
     }
+    if (const std::string name = declared(line); !name.empty())
+      if (std::string why = contract_fault(name, comment); !why.empty()) out.push_back(name + ": " + why);
+    comment.clear();
   }
   return out;
 }
