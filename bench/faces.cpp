@@ -33,8 +33,8 @@ std::vector<InstalledFace> installed_faces(const fs::path& work) {
     }
   }
   std::sort(faces.begin(), faces.end(), [](const InstalledFace& a, const InstalledFace& b) {
-    int c = strcasecmp(a.name().c_str(), b.name().c_str());
-    return c != 0 ? c < 0 : a.file < b.file;
+    int order = strcasecmp(a.name().c_str(), b.name().c_str());
+    return order != 0 ? order < 0 : a.file < b.file;
   });
   return faces;
 }

@@ -17,11 +17,11 @@
 
 #include "font/catalog.h"
 #include "font/face.h"
+#include "paint_clients.h"
 #include "support/fonts.h"
 #include "support/surface.h"
 
 MRESULT EXPENTRY ClientWndProc_TypeRoll(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-void PaintClient_tlfaces(HPS hps, SHORT cxClient, SHORT cyClient);
 
 namespace {
 

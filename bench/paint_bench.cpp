@@ -1,4 +1,4 @@
-// Paint times: one paint of a program's client area into an offscreen
+// Paint times: one paint of each program's client area into an offscreen
 // presentation space, beside the floor of erasing the same surface alone.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -6,9 +6,8 @@
 #include <string>
 
 #include "gpi/glyphs.h"
+#include "paints.h"
 #include "support/surface.h"
-
-void PaintClient_tlheights(HPS hps, SHORT cxClient, SHORT cyClient);
 
 namespace {
 
@@ -18,16 +17,33 @@ void BM_EraseOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_EraseOnly)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
-// Repaints: the glyph masks are made in the first paint and drawn from the
-// cache after; the counters show what the cache holds.
-void BM_Tlheights(benchmark::State& state) {
+// One paint of every program's client area, each at 1920x1080 and some at
+// other sizes: the text-heavy tlheights and tlmask (2160 curves through its
+// clip path) at 3840x2160, tlalign at 800x600. Named BM_Paint/NAME/W/H.
+// The glyph masks are made in the first paint and drawn from the cache
+// after; the counters show what the cache holds by the end of the run.
+void BM_Paint(benchmark::State& state, testing_support::Paint paint) {
   testing_support::Surface s(int(state.range(0)), int(state.range(1)));
-  for (auto _ : state) s.paint(PaintClient_tlheights);
+  for (auto _ : state) s.paint(paint);
   const tl::gpi::GlyphCache& cache = tl::gpi::GlyphCache::get();
   state.counters["masks"] = double(cache.masks_made());
   state.counters["cache_MB"] = double(cache.bytes()) / (1 << 20);
 }
-BENCHMARK(BM_Tlheights)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+const struct {
+  const char* name;
+  int width, height;
+} kOtherSizes[] = {{"tlheights", 3840, 2160}, {"tlmask", 3840, 2160}, {"tlalign", 800, 600}};
+
+const bool registered = [] {
+  for (const PaintClientEntry& p : bench_paints::all()) {
+    auto* b = benchmark::RegisterBenchmark((std::string("BM_Paint/") + p.name).c_str(), BM_Paint, p.paint);
+    b->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+    for (const auto& o : kOtherSizes)
+      if (std::string(o.name) == p.name) b->Args({o.width, o.height});
+  }
+  return true;
+}();
 
 // A million characters on a 64 by 64 client: shaped and advanced, but only
 // the glyphs in sight are outlined and drawn.

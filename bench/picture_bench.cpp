@@ -7,10 +7,9 @@
 
 #include "display/picture.h"
 #include "gpi/spaces.h"
+#include "paint_clients.h"
 #include "support/surface.h"
 #include "support/temp_dir.h"
-
-void PaintClient_tlslant(HPS hps, SHORT cxClient, SHORT cyClient);
 
 namespace {
 

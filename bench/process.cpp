@@ -30,7 +30,8 @@ TempDir::~TempDir() {
 namespace {
 
 bool measured_variable(const char* entry) {
-  static const char* const names[] = {"FONTCONFIG_FILE=", "FONTCONFIG_PATH=", "XDG_CACHE_HOME=", "DISPLAY=", "TYPELAB_"};
+  static const char* const names[] = {
+      "FONTCONFIG_FILE=", "FONTCONFIG_PATH=", "XDG_CACHE_HOME=", "DISPLAY=", "TYPELAB_"};
   for (const char* n : names)
     if (std::strncmp(entry, n, std::strlen(n)) == 0) return true;
   return false;

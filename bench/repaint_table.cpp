@@ -8,53 +8,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "figures.h"
+#include "paints.h"
 #include "support/surface.h"
 #include "tables.h"
-
-#define DEMO(name) void PaintClient_##name(HPS hps, SHORT cxClient, SHORT cyClient);
-DEMO(tlheights)
-DEMO(tlfaces)
-DEMO(tlslant)
-DEMO(tlturn)
-DEMO(tlturn2)
-DEMO(tlmirror)
-DEMO(tlmirror2)
-DEMO(tlpull1)
-DEMO(tlpull2)
-DEMO(tlslab)
-DEMO(tlmask)
-DEMO(tlfall)
-DEMO(tlumbra)
-DEMO(tlbroad)
-DEMO(tlhatch)
-DEMO(tlrule)
-DEMO(tlalign)
-#undef DEMO
 
 namespace bench_launch {
 
 namespace {
 
-void StrokeCap(HPS hps, SHORT cx, SHORT cy) { PaintFigures(hps, (USHORT)cx, (USHORT)cy); }
-
-struct Demo {
-  const char* name;
-  testing_support::Paint paint;
-  double target;  // times the erase floor; 0: none (no text)
-};
-
-const Demo kDemos[] = {
-    {"tlheights", PaintClient_tlheights, 15}, {"tlfaces", PaintClient_tlfaces, 15},
-    {"tlslant", PaintClient_tlslant, 15},     {"tlturn", PaintClient_tlturn, 15},
-    {"tlturn2", PaintClient_tlturn2, 15},     {"tlmirror", PaintClient_tlmirror, 15},
-    {"tlmirror2", PaintClient_tlmirror2, 15}, {"tlpull1", PaintClient_tlpull1, 15},
-    {"tlpull2", PaintClient_tlpull2, 15},     {"tlslab", PaintClient_tlslab, 15},
-    {"tlmask", PaintClient_tlmask, 50},       {"tlfall", PaintClient_tlfall, 15},
-    {"tlumbra", PaintClient_tlumbra, 15},     {"tlbroad", PaintClient_tlbroad, 15},
-    {"tlhatch", PaintClient_tlhatch, 15},     {"tlrule", PaintClient_tlrule, 15},
-    {"tlalign", PaintClient_tlalign, 15},     {"StrokeCap", StrokeCap, 0},
-};
+// The most a repaint may take, in times the erase floor; 0: no target
+// (StrokeCap draws no text). tlmask draws a curve for every row.
+double target_ratio(const std::string& name) { return name == "StrokeCap" ? 0 : name == "tlmask" ? 50 : 15; }
 
 double seconds(testing_support::Surface& s, testing_support::Paint paint) {
   auto start = std::chrono::steady_clock::now();
@@ -99,7 +63,7 @@ std::string repaint_table(Workspace& ws, const Options& opt, int* failures) {
   out << "| program | erase ms | repaint ms | vs erase | target |\n|---|---|---|---|---|\n";
   const int rounds = 3 * opt.rounds;
   testing_support::Surface s(1920, 1080);
-  for (const Demo& d : kDemos) {
+  for (const PaintClientEntry& d : bench_paints::all()) {
     if (!opt.wanted(d.name)) continue;
     seconds(s, nullptr);  // first paints: faces opened, nothing measured
     seconds(s, d.paint);
@@ -113,8 +77,8 @@ std::string repaint_table(Workspace& ws, const Options& opt, int* failures) {
       ratio.push_back(p / e);
     }
     out << "| " << d.name << " | " << number("%.2f", median(erase) * 1e3) << " | "
-        << number("%.2f", median(paint) * 1e3) << " | " << number("%.1f", median(ratio), d.target) << " | "
-        << (d.target > 0 ? number("%.0f", d.target) : "-") << " |\n";
+        << number("%.2f", median(paint) * 1e3) << " | " << number("%.1f", median(ratio), target_ratio(d.name)) << " | "
+        << (target_ratio(d.name) > 0 ? number("%.0f", target_ratio(d.name)) : "-") << " |\n";
   }
 
   if (opt.wanted("TypeRoll")) {

@@ -1,4 +1,5 @@
 // Entry points of the path bracket and the uses of a finished path.
+#include "core/geometry.h"
 #include "gpi/draw.h"
 #include "gpi/ps.h"
 #include "trace/trace.h"

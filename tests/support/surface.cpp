@@ -18,10 +18,10 @@ HPS create_ps(cairo_surface_t* surface, int width, int height, int dpi_x, int dp
 Surface::Surface(int width, int height)
     : width_(width), height_(height), surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)) {}
 
-void Surface::paint(Paint paint, int dpi) {
+void Surface::paint(Paint client, int dpi) {
   HPS hps = create_ps(get(), width_, height_, dpi, dpi);
   GpiErase(hps);
-  if (paint) paint(hps, SHORT(width_), SHORT(height_));
+  if (client) client(hps, SHORT(width_), SHORT(height_));
   tl::gpi::destroy_ps(hps);
   cairo_surface_flush(get());
 }

@@ -22,8 +22,8 @@ class Surface {
   cairo_surface_t* get() const { return surface_.get(); }
 
   // A fresh presentation space on the surface at `dpi`, erased, then
-  // `paint` at the surface's size (none: the erase alone).
-  void paint(Paint paint, int dpi = 96);
+  // `client` at the surface's size (none: the erase alone).
+  void paint(Paint client, int dpi = 96);
   // 0xRRGGBB at world point (x, y), origin lower-left.
   uint32_t pixel(int x, int y) const;
 

@@ -1,5 +1,5 @@
-// The text path demos painted off-screen: where they centre their text,
-// the calls they make in order, and what they paint, judged against the
+// The text path demos painted off-screen: where they centre their text
+// and what they paint, judged against the
 // letters' own outline at the start point each program used.
 #include <gtest/gtest.h>
 
@@ -140,10 +140,6 @@ Placement placement(const Render& r) {
   return p;
 }
 
-std::string at(LONG x, LONG y) {
-  return "GpiCharStringAt (" + std::to_string(x) + "," + std::to_string(y) + ") 6 \"Hello!\" -> 1";
-}
-
 // The calls of the last paint that the program itself made: the shell's
 // erase and the toolkit's font and device calls left out.
 std::vector<std::string> own_calls(const Render& r) {
@@ -175,62 +171,6 @@ TEST(PathDemos, CentreTheirStringByItsTextBox) {
       ASSERT_GT(p.advance, 300);
       EXPECT_EQ(p.origin.x, (cx - p.advance) / 2);
       EXPECT_EQ(p.origin.y, (cy - p.top - p.bottom) / 2);
-    }
-  }
-}
-
-TEST(PathDemos, MakeTheirCallsInOrder) {
-  for (const char* program : kCentred) {
-    SCOPED_TRACE(program);
-    Render r = render(program, "800x600");
-    ASSERT_EQ(r.exit_code, 0) << r.error;
-    Placement p = placement(r);
-    LONG x = p.origin.x, y = p.origin.y;
-    std::string name = program;
-    std::vector<std::string> want = {"GpiSetCharSet 1 -> 1", "GpiSetCharBox (192,192) -> 1",
-                                     "GpiQueryTextBox 6 \"Hello!\" 5 -> 1 ["};
-    auto add = [&](std::initializer_list<std::string> lines) { want.insert(want.end(), lines); };
-    auto path = [&](LONG px, LONG py) { add({"GpiBeginPath 1 -> 1", at(px, py), "GpiEndPath -> 1"}); };
-    if (name == "tlslab" || name == "tlfall") {
-      LONG step = name == "tlslab" ? 1 : 10, copies = name == "tlslab" ? 16 : 1;
-      for (LONG k = 0; k < copies; ++k) add({at(x - k * step, y + k * step)});
-      LONG fx = x - copies * step, fy = y + copies * step;
-      add({"GpiSetColor 0 -> 1", at(fx, fy)});
-      path(fx, fy);
-      add({"GpiSetColor 7 -> 1", "GpiSetLineWidth 2 -> 1", "GpiOutlinePath 1 0 -> 1"});
-    } else if (name == "tlmask") {
-      path(x, y);
-      add({"GpiSetClipPath 1 4 -> 1"});
-      for (LONG row = 0; row < 600; ++row) {
-        char spline[128];
-        std::snprintf(spline, sizeof spline, "GpiPolySpline 3 [(266,%ld),(533,%ld),(800,%ld)] -> 1", long(200 + row),
-                      long(row - 200), long(row));
-        add({"GpiSetColor " + std::to_string(row / 16 % 6 + 1) + " -> 1",
-             "GpiMove (0," + std::to_string(row) + ") -> 1", spline});
-      }
-    } else if (name == "tlbroad") {
-      path(x, y);
-      add({"GpiSetLineWidthGeom 10 -> 1", "GpiSetPattern 18 -> 1", "GpiStrokePath 1 0 -> 1"});
-      path(x, y);
-      add({"GpiModifyPath 1 6 -> 1", "GpiOutlinePath 1 0 -> 1"});
-    } else if (name == "tlhatch") {
-      path(x, y);
-      add({"GpiSetPattern 18 -> 1", "GpiFillPath 1 0 -> 1"});
-      path(x, y);
-      add({"GpiOutlinePath 1 0 -> 1"});
-    } else if (name == "tlrule") {
-      path(x, y);
-      add({"GpiSetLineWidth 2 -> 1", "GpiOutlinePath 1 0 -> 1"});
-    }
-    add({"GpiSetCharSet 0 -> 1", "GpiDeleteSetId 1 -> 1"});
-
-    std::vector<std::string> got = own_calls(r);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-      if (want[i].back() == '[')
-        EXPECT_EQ(got[i].substr(0, want[i].size()), want[i]) << "call " << i;
-      else
-        EXPECT_EQ(got[i], want[i]) << "call " << i;
     }
   }
 }

@@ -1,7 +1,7 @@
-// Each program against its committed picture, docs/pictures/NAME.png, as
-// `./typelab pictures` makes them: 800x600, 96 dpi, the faces of
-// docs/pictures/fonts.conf. And the README: every picture shown, and the
-// font alias example doing what it says.
+// Each program against its committed picture, docs/pictures/NAME.png, and
+// its committed trace, docs/traces/NAME.trace, as `./typelab pictures` makes
+// them: 800x600, 96 dpi, the faces of docs/pictures/fonts.conf. And the
+// README: every picture shown, and the font alias example doing what it says.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -175,6 +175,53 @@ class AnnotatedPicture : public testing::TestWithParam<std::string> {};
 TEST_P(AnnotatedPicture, MatchesTheCommittedPicture) { expect_committed_picture(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(Programs, AnnotatedPicture, testing::ValuesIn(annotated_programs()),
+                         [](const testing::TestParamInfo<std::string>& p) { return p.param; });
+
+// The calls a program makes at 800x600, line for line, against the trace
+// committed beside its picture; comments on either side are left out, so
+// only the calls, their arguments and their results count.
+class GoldenTrace : public testing::TestWithParam<std::string> {};
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_P(GoldenTrace, MatchesTheCommittedTrace) {
+  const std::string name = GetParam();
+  const std::string committed = kSource + "/docs/traces/" + name + ".trace";
+  ASSERT_TRUE(fs::is_regular_file(committed)) << "no trace " << committed << "; make it with ./typelab pictures";
+  const testing_support::Trace want(read_lines(committed));
+
+  testing_support::TempDir home;
+  const testing_support::Render r = testing_support::render(name, "800x600", 96, picture_env(home));
+  ASSERT_EQ(r.exit_code, 0) << r.error;
+  const std::vector<std::string>& got = r.trace.lines();
+  if (got == want.lines()) return;
+
+  // The new trace beside the build, for a full `diff`.
+  const fs::path dir = fs::path(TYPELAB_BIN_DIR).parent_path() / "traces-diff";
+  fs::create_directories(dir);
+  const std::string now = (dir / (name + ".trace")).string();
+  std::ofstream(now) << [&] {
+    std::string all;
+    for (const std::string& l : r.trace.raw()) all += l + "\n";
+    return all;
+  }();
+  size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want.lines()[i]) ++i;
+  std::string shown;
+  for (size_t k = i >= 2 ? i - 2 : 0; k < i; ++k) shown += "\n    " + got[k];
+  for (size_t k = i; k < std::min(want.size(), i + 3); ++k) shown += "\n  - " + want.lines()[k];
+  for (size_t k = i; k < std::min(got.size(), i + 3); ++k) shown += "\n  + " + got[k];
+  ADD_FAILURE() << name << " makes other calls than " << committed << " from call " << i + 1 << " on (" << want.size()
+                << " calls committed, " << got.size() << " made):" << shown << "\n  All of it: diff -u " << committed
+                << " " << now << "\n  If the change is meant, run ./typelab pictures.";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, GoldenTrace, testing::ValuesIn(programs()),
                          [](const testing::TestParamInfo<std::string>& p) { return p.param; });
 
 // Image `img` with f(x, y, pel) applied to every pel.

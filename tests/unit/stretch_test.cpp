@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "paint_clients.h"
 #include "support/render.h"
 #include "support/surface.h"
 
-void PaintClient_tlpull1(HPS hps, SHORT cxClient, SHORT cyClient);
 void PaintClient_tlpull2(HPS hps, SHORT cxClient, SHORT cyClient);
 
 using testing_support::Image;

@@ -1,4 +1,4 @@
-// StrokeCap painted off-screen: its calls in order, bands a twentieth of
+// StrokeCap painted off-screen: bands a twentieth of
 // the client width across, and the end and the join each figure names,
 // measured where they show: at the upper tips and the lower vertex.
 #include <gtest/gtest.h>
@@ -31,37 +31,13 @@ bool ink(const Image& img, int x, int y) {
   return x >= 0 && y >= 0 && x < img.width && y < img.height && (img.world(x, y) >> 16 & 0xFF) < 191;
 }
 
-std::string pt(double x, double y) { return "(" + std::to_string(long(x)) + "," + std::to_string(long(y)) + ")"; }
-
-TEST(StrokeCap, MakesItsCallsInOrder) {
-  // A client narrower than 20 pels gives a geometric width of 0.
-  for (auto [cx, cy] : {std::pair{800L, 600L}, std::pair{19L, 100L}}) {
-    SCOPED_TRACE(cx);
-    Render r = render("StrokeCap", std::to_string(cx) + "x" + std::to_string(cy));
-    ASSERT_EQ(r.exit_code, 0) << r.error;
-    std::vector<std::string> want = {"WinBeginPaint -> 1", "GpiErase -> 1"};
-    for (long i = 0; i < 3; ++i) {
-      Figure f = figure(i, cx, cy);
-      std::vector<std::string> v = {"GpiMove " + pt(f.x0, f.y0) + " -> 1", "GpiLine " + pt(f.x1, f.y1) + " -> 1",
-                                    "GpiLine " + pt(f.x2, f.y2) + " -> 1"};
-      want.insert(
-          want.end(),
-          {"GpiSetLineJoin " + std::to_string(i + 1) + " -> 1", "GpiSetLineEnd " + std::to_string(i + 1) + " -> 1",
-           "GpiSetLineWidthGeom " + std::to_string(cx / 20) + " -> 1", "GpiSetColor 8 -> 1", "GpiBeginPath 1 -> 1"});
-      want.insert(want.end(), v.begin(), v.end());
-      want.insert(want.end(),
-                  {"GpiEndPath -> 1", "GpiStrokePath 1 0 -> 1", "GpiSetLineWidth 2 -> 1", "GpiSetColor -1 -> 1"});
-      want.insert(want.end(), v.begin(), v.end());
-    }
-    want.push_back("WinEndPaint -> 1");
-    std::vector<std::string> got;
-    for (const std::string& l : r.trace) {
-      if (l.rfind("WinBeginPaint", 0) == 0) got.clear();
-      if (l.rfind("Gpi", 0) == 0 || l.rfind("WinBeginPaint", 0) == 0 || l.rfind("WinEndPaint", 0) == 0)
-        got.push_back(l);
-    }
-    EXPECT_EQ(got, want);
-  }
+// Its calls at 800x600 are held by its committed trace; a client narrower
+// than 20 pels has bands of no width, the thinnest line.
+TEST(StrokeCap, ANarrowClientStrokesThreeFiguresWithWidthZero) {
+  Render r = render("StrokeCap", "19x100");
+  ASSERT_EQ(r.exit_code, 0) << r.error;
+  EXPECT_EQ(r.calls("GpiSetLineWidthGeom"), std::vector<std::string>(3, "GpiSetLineWidthGeom 0 -> 1"));
+  EXPECT_EQ(r.calls("GpiStrokePath"), std::vector<std::string>(3, "GpiStrokePath 1 0 -> 1"));
 }
 
 TEST(StrokeCap, BandsAreATwentiethOfTheClientWidthAcrossWithTheSpineOnTop) {

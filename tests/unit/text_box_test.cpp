@@ -60,7 +60,12 @@ class TextBoxTest : public ::testing::Test {
 };
 
 TEST_F(TextBoxTest, UprightBoxSpansTheMetricsAndTheAdvance) {
-  expect_box(box(), {{0, A}, {0, -D}, {X, A}, {X, -D}, {X, 0}});
+  // The face's own metrics file (NimbusSans-Regular.afm), in thousandths of
+  // the em: widths H 722, e 556, l 222 (three), o 556 (two), comma 278,
+  // space 278, w 722, r 333, d 556, 5223 in all; kerning "el" -4, "o,"
+  // -25, "wo" -11. 5183 at 48 pels is 248.8.
+  EXPECT_EQ(X, 249);
+  expect_box(box(), {{0, A}, {0, -D}, {249, A}, {249, -D}, {249, 0}});
 }
 
 TEST_F(TextBoxTest, ShearSlantsTheUprightEdges) {

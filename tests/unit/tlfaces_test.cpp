@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "face_lines.h"
+#include "paint_clients.h"
 #include "support/anchor.h"
+#include "support/face_lines.h"
 #include "support/fonts.h"
 #include "support/render.h"
 #include "support/surface.h"
 #include "support/trace.h"
-
-void PaintClient_tlfaces(HPS hps, SHORT cxClient, SHORT cyClient);
 
 using testing_support::Anchor;
 using testing_support::kDingbats;

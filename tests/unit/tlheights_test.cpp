@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "paint_clients.h"
 #include "support/fonts.h"
 #include "support/render.h"
 #include "support/surface.h"
-
-void PaintClient_tlheights(HPS hps, SHORT cxClient, SHORT cyClient);
 
 using testing_support::render;
 

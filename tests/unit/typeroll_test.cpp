@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "face_lines.h"
 #include "support/anchor.h"
+#include "support/face_lines.h"
 #include "support/fonts.h"
 #include "support/render.h"
 #include "support/trace.h"

@@ -35,7 +35,7 @@
 #include <thread>
 #include <vector>
 
-#include "x_owners.h"
+#include "support/window.h"
 
 namespace {
 
@@ -57,14 +57,8 @@ std::vector<std::string> programs() {
 constexpr const char* kAnyProgram = "tlheights";
 
 constexpr int kWidth = 640, kHeight = 480;
-constexpr auto kTimeout = std::chrono::seconds(10);
-// How long the trace must stay unchanged before the program counts as idle.
-constexpr auto kQuiet = std::chrono::milliseconds(300);
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// --- Small owners ------------------------------------------------------------
 
 using x_owners::DisplayPtr;
 using x_owners::ImagePtr;
@@ -72,231 +66,23 @@ using x_owners::SurfacePtr;
 using x_owners::XPtr;
 
 using testing_support::Child;
+using testing_support::close_like_window_manager;
+using testing_support::count_lines;
+using testing_support::describe_output;
 using testing_support::describe_status;
 using testing_support::environment;
+using testing_support::find_window;
+using testing_support::grab;
+using testing_support::has_size;
+using testing_support::lines_of;
+using testing_support::open_display;
+using testing_support::paints;
 using testing_support::read_file;
+using testing_support::same_pixels;
 using testing_support::TempDir;
-
-std::string describe_output(const Child& child) {
-  const std::string out = child.output();
-  return out.empty() ? std::string(" (no output)") : "; its output:\n" + out;
-}
-
-// Waits up to kTimeout for the program to end; on success *status holds
-// what waitpid reported.
-testing::AssertionResult wait_exit(Child& child, const std::string& program, int* status) {
-  if (std::optional<int> ended = child.wait(kTimeout)) {
-    *status = *ended;
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure() << program << " did not exit within " << kTimeout.count() << " s"
-                                     << describe_output(child);
-}
-
-// --- Waiting -----------------------------------------------------------------
-
-template <typename F>
-bool wait_until(F done, Clock::duration timeout = kTimeout) {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-size_t count_lines(const std::string& text, const std::string& prefix) {
-  size_t n = 0;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.compare(0, prefix.size(), prefix) == 0) ++n;
-  return n;
-}
-
-size_t paints(const std::string& trace) { return count_lines(read_file(trace), "WinEndPaint"); }
-
-// Waits until the trace holds more than `after` WinEndPaint lines and has
-// then stayed unchanged for kQuiet: the program has painted and is idle.
-testing::AssertionResult wait_for_paint(Child& child, const std::string& trace, size_t after, const char* what) {
-  std::string last = read_file(trace);
-  auto since = Clock::now();
-  const bool ok = wait_until([&] {
-    std::string now = read_file(trace);
-    if (now != last) {
-      last = std::move(now);
-      since = Clock::now();
-      return false;
-    }
-    return count_lines(last, "WinEndPaint") > after && Clock::now() - since >= kQuiet;
-  });
-  if (ok) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "no paint " << what << " within " << kTimeout.count() << " s ("
-                                     << count_lines(last, "WinEndPaint") << " WinEndPaint lines in the trace, "
-                                     << (child.running() ? "program still running" : "program has ended") << ")"
-                                     << describe_output(child);
-}
-
-// --- X -----------------------------------------------------------------------
-
-// Windows come and go while the tests look at the tree; a request on a window
-// that is already gone must not end the test program.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-// The display in DISPLAY. An X server resets when its last client leaves and
-// refuses connections meanwhile, so a test that starts just after another
-// ended tries again for a while. While this connection stays open the server
-// does not reset, and the programs started under it connect at once.
-DisplayPtr open_display() {
-  XSetErrorHandler(ignore_x_error);
-  const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return nullptr;
-  DisplayPtr d;
-  wait_until([&] {
-    d.reset(XOpenDisplay(name));
-    return d != nullptr;
-  });
-  return d;
-}
-
-std::optional<long> window_pid(Display* d, Window w) {
-  Atom type;
-  int format;
-  unsigned long n, after;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format, &n,
-                         &after, &data) != Success)
-    return std::nullopt;
-  XPtr<unsigned char> owned(data);
-  if (type != XA_CARDINAL || format != 32 || n != 1) return std::nullopt;
-  return *reinterpret_cast<long*>(data);
-}
-
-// A window below `w` whose WM_NAME is `name` and which does not belong to
-// another process.
-Window find_named(Display* d, Window w, const std::string& name, pid_t pid) {
-  char* fetched = nullptr;
-  if (XFetchName(d, w, &fetched) && fetched) {
-    XPtr<char> owned(fetched);
-    if (name == fetched) {
-      auto owner = window_pid(d, w);
-      if (!owner || *owner == pid) return w;
-    }
-  }
-  Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
-  XPtr<Window> owned(children);
-  for (unsigned i = 0; i < n; ++i)
-    if (Window found = find_named(d, children[i], name, pid)) return found;
-  return 0;
-}
-
-testing::AssertionResult find_window(Display* d, Child& child, const std::string& name, Window* found) {
-  *found = 0;
-  if (wait_until([&] {
-        *found = find_named(d, DefaultRootWindow(d), name, child.pid());
-        return *found != 0 || !child.running();
-      }) &&
-      *found)
-    return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "no window named \"" << name << "\" within " << kTimeout.count() << " s ("
-                                     << (child.running() ? "program still running" : "program has ended") << ")"
-                                     << describe_output(child);
-}
-
-bool has_size(Display* d, Window w, int width, int height) {
-  Window root;
-  int x, y;
-  unsigned cw, ch, border, depth;
-  return XGetGeometry(d, w, &root, &x, &y, &cw, &ch, &border, &depth) && int(cw) == width && int(ch) == height;
-}
-
-// What a window manager does when the user presses the close button.
-void close_like_window_manager(Display* d, Window w) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &ev);
-  XFlush(d);
-}
-
-int mask_shift(unsigned long mask) {
-  int s = 0;
-  while (mask && !(mask & 1)) {
-    mask >>= 1;
-    ++s;
-  }
-  return s;
-}
-
-// The client area's pixels as an RGB24 surface.
-SurfacePtr grab(Display* d, Window w, int width, int height) {
-  ImagePtr image(XGetImage(d, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap));
-  if (!image) return nullptr;
-  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-  unsigned char* data = cairo_image_surface_get_data(s.get());
-  const int stride = cairo_image_surface_get_stride(s.get());
-  const int rs = mask_shift(image->red_mask), gs = mask_shift(image->green_mask), bs = mask_shift(image->blue_mask);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const unsigned long p = XGetPixel(image.get(), x, y);
-      const uint32_t r = (p & image->red_mask) >> rs, g = (p & image->green_mask) >> gs,
-                     b = (p & image->blue_mask) >> bs;
-      reinterpret_cast<uint32_t*>(data + y * stride)[x] = (r << 16) | (g << 8) | b;
-    }
-  cairo_surface_mark_dirty(s.get());
-  return s;
-}
-
-// --- Images ------------------------------------------------------------------
-
-uint32_t rgb(cairo_surface_t* s, int x, int y) {
-  const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-  return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
-}
-
-std::string hex(uint32_t v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%06X", v);
-  return b;
-}
-
-// Equal RGB everywhere (alpha ignored). On a difference both images are
-// written to /tmp under `stem` for a look.
-testing::AssertionResult same_pixels(cairo_surface_t* window, cairo_surface_t* offscreen, const std::string& stem) {
-  const int w = cairo_image_surface_get_width(window), h = cairo_image_surface_get_height(window);
-  if (cairo_image_surface_get_width(offscreen) != w || cairo_image_surface_get_height(offscreen) != h)
-    return testing::AssertionFailure() << "offscreen image is " << cairo_image_surface_get_width(offscreen) << "x"
-                                       << cairo_image_surface_get_height(offscreen) << ", window " << w << "x" << h;
-  cairo_surface_flush(window);
-  cairo_surface_flush(offscreen);
-  long differ = 0;
-  int fx = -1, fy = -1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (rgb(window, x, y) != rgb(offscreen, x, y) && differ++ == 0) {
-        fx = x;
-        fy = y;
-      }
-  if (differ == 0) return testing::AssertionSuccess();
-  const std::string shown = "/tmp/" + stem + "-window.png", painted = "/tmp/" + stem + "-offscreen.png";
-  cairo_surface_write_to_png(window, shown.c_str());
-  cairo_surface_write_to_png(offscreen, painted.c_str());
-  return testing::AssertionFailure() << differ << " of " << long(w) * h << " pixels differ; the first at (" << fx << ","
-                                     << fy << "): window " << hex(rgb(window, fx, fy)) << ", offscreen "
-                                     << hex(rgb(offscreen, fx, fy)) << "; images in " << shown << " and " << painted;
-}
+using testing_support::wait_exit;
+using testing_support::wait_for_paint;
+using testing_support::wait_until;
 
 // --- The tests ---------------------------------------------------------------
 
@@ -312,8 +98,10 @@ TEST_P(ProgramWindow, ShowsTheOffscreenPixelsAfterResizeAndExitsZeroOnClose) {
 
   // Both runs at 96 dpi, whatever the server's Xft.dpi says.
   const std::string trace = tmp.file("trace.txt");
-  Child child(name, environment({{"TYPELAB_TRACE", trace}, {"TYPELAB_DPI", "96"}, {"TYPELAB_OUTPUT", {}}, {"TYPELAB_SIZE", {}}}),
-              tmp.file("window-output.txt"));
+  Child child(
+      name,
+      environment({{"TYPELAB_TRACE", trace}, {"TYPELAB_DPI", "96"}, {"TYPELAB_OUTPUT", {}}, {"TYPELAB_SIZE", {}}}),
+      tmp.file("window-output.txt"));
   ASSERT_TRUE(child.started()) << child.start_error();
 
   Window win;
@@ -353,7 +141,7 @@ TEST_P(ProgramWindow, ShowsTheOffscreenPixelsAfterResizeAndExitsZeroOnClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramWindow, testing::ValuesIn(programs()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const testing::TestParamInfo<std::string>& p) { return p.param; });
 
 // A display number on which no X server answers.
 std::optional<std::string> absent_display() {
@@ -445,12 +233,14 @@ TEST(ProgramFontResolution, IsTheDpiSettingElseXftDpiElse96) {
   Display* d = dpy.get();
   ServerResources resources(d);
   for (const Case& c : cases) {
-    SCOPED_TRACE("resources \"" + c.resources.value_or("(none)") + "\", TYPELAB_DPI " + c.typelab_dpi.value_or("unset"));
+    SCOPED_TRACE("resources \"" + c.resources.value_or("(none)") + "\", TYPELAB_DPI " +
+                 c.typelab_dpi.value_or("unset"));
     resources.set(c.resources);
     TempDir tmp;
     ASSERT_TRUE(tmp.ok());
     const std::string trace = tmp.file("trace.txt");
-    Child child(kAnyProgram, environment({{"TYPELAB_TRACE", trace}, {"TYPELAB_DPI", c.typelab_dpi}, {"TYPELAB_OUTPUT", {}}}),
+    Child child(kAnyProgram,
+                environment({{"TYPELAB_TRACE", trace}, {"TYPELAB_DPI", c.typelab_dpi}, {"TYPELAB_OUTPUT", {}}}),
                 tmp.file("output.txt"));
     ASSERT_TRUE(child.started()) << child.start_error();
     Window win;
@@ -550,9 +340,10 @@ TEST(ProgramXServerDies, OneLineNamingTheDisplayAndExitOne) {
   // The test holds no connection of its own: the trace tells when the
   // program is up.
   const std::string trace = tmp.file("trace.txt");
-  Child child(kAnyProgram,
-              environment({{"DISPLAY", server.name()}, {"TYPELAB_TRACE", trace}, {"TYPELAB_OUTPUT", {}}, {"TYPELAB_SIZE", {}}}),
-              tmp.file("output.txt"), Child::Streams::Stderr);
+  Child child(
+      kAnyProgram,
+      environment({{"DISPLAY", server.name()}, {"TYPELAB_TRACE", trace}, {"TYPELAB_OUTPUT", {}}, {"TYPELAB_SIZE", {}}}),
+      tmp.file("output.txt"), Child::Streams::Stderr);
   ASSERT_TRUE(child.started()) << child.start_error();
   ASSERT_TRUE(wait_for_paint(child, trace, 0, "after the window appeared"));
   server.kill();
@@ -594,7 +385,10 @@ TEST(ProgramFirstClientSize, ScalesWithXftDpiUpToTheScreenAndFollowsTheSizeSetti
     ServerResources resources(d);
     resources.set(c.resources);
     Child child(kAnyProgram,
-                environment({{"DISPLAY", server.name()}, {"TYPELAB_SIZE", c.typelab_size}, {"TYPELAB_DPI", {}}, {"TYPELAB_OUTPUT", {}}}),
+                environment({{"DISPLAY", server.name()},
+                             {"TYPELAB_SIZE", c.typelab_size},
+                             {"TYPELAB_DPI", {}},
+                             {"TYPELAB_OUTPUT", {}}}),
                 tmp.file("output.txt"));
     ASSERT_TRUE(child.started()) << child.start_error();
     Window win;
@@ -616,11 +410,12 @@ TEST(ProgramMalformedSizeSetting, FailsInAWindowWithTheOffscreenMessage) {
     ASSERT_TRUE(tmp.ok());
     std::string outputs[2];
     for (int offscreen = 0; offscreen < 2; ++offscreen) {
-      Child child(kAnyProgram,
-                  environment({{"TYPELAB_SIZE", size},
-                               {"TYPELAB_OUTPUT", offscreen ? std::optional<std::string>(tmp.file("x.png")) : std::nullopt},
-                               {"TYPELAB_TRACE", {}}}),
-                  tmp.file("output.txt"));
+      Child child(
+          kAnyProgram,
+          environment({{"TYPELAB_SIZE", size},
+                       {"TYPELAB_OUTPUT", offscreen ? std::optional<std::string>(tmp.file("x.png")) : std::nullopt},
+                       {"TYPELAB_TRACE", {}}}),
+          tmp.file("output.txt"));
       ASSERT_TRUE(child.started()) << child.start_error();
       int status = 0;
       ASSERT_TRUE(wait_exit(child, kAnyProgram, &status));

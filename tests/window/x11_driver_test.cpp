@@ -14,7 +14,7 @@ constexpr tl::display::Event::Type kExposeEvent = tl::display::Event::Type::Expo
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "x_owners.h"
+#include "support/window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,22 +37,14 @@ using x_owners::ImagePtr;
 using x_owners::SurfacePtr;
 using x_owners::XPtr;
 
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
 class X11Driver : public testing::Test {
  protected:
   void SetUp() override {
-    XSetErrorHandler(ignore_x_error);
     const char* name = std::getenv("DISPLAY");
     ASSERT_TRUE(name && *name) << "DISPLAY is not set";
-    // The test's own connection first: an X server resets when its last
-    // client leaves (the previous test) and refuses connections meanwhile.
-    // While this one is open, the driver's connection is not refused.
-    const auto deadline = Clock::now() + kTimeout;
-    while (!dpy_ && Clock::now() < deadline) {
-      dpy_.reset(XOpenDisplay(name));
-      if (!dpy_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The test's own connection first, so that the driver's is not refused
+    // while the server resets after the previous test.
+    dpy_ = testing_support::open_display();
     ASSERT_TRUE(dpy_) << "cannot open X display " << name;
     std::string error;
     driver_ = tl::display::make_x11(name, 0, &error);

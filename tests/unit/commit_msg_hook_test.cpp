@@ -1,0 +1,45 @@
+// The repository's commit-msg hook: a subject of up to 72 characters passes,
+// a longer one is refused; comment and blank lines before it do not count,
+// and characters are counted, not bytes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+// The hook's exit code for a message of `text`.
+int hook(const std::string& text) {
+  testing_support::TempDir dir;
+  const std::string message = dir.file("COMMIT_EDITMSG");
+  std::ofstream(message) << text;
+  const std::string command =
+      std::string(TYPELAB_SOURCE_DIR) + "/.githooks/commit-msg '" + message + "' 2>" + dir.file("stderr");
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CommitMsgHook, RefusesSubjectsOverSeventyTwoCharacters) {
+  const std::string e_acute = "\xC3\xA9";  // two bytes, one character
+  std::string accented;
+  for (int i = 0; i < 72; ++i) accented += e_acute;
+  const struct {
+    const char* what;
+    std::string text;
+    int code;
+  } cases[] = {
+      {"72 characters",
+       std::string(72, 'x') + "\n\nA body line that is longer than seventy-two characters, as bodies may be.\n", 0},
+      {"73 characters", std::string(73, 'x') + "\n", 1},
+      {"a comment and a blank line first", "# Please enter the commit message\n\n" + std::string(72, 'x') + "\n", 0},
+      {"73 after a comment", "# a comment\n" + std::string(73, 'x') + "\n", 1},
+      {"72 two-byte characters", accented + "\n", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hook(c.text), c.code) << c.what;
+}
+
+}  // namespace
