@@ -10,6 +10,13 @@ set -u
 [ $# -eq 2 ] || { echo "usage: $0 start|stop DIR" >&2; exit 2; }
 action=$1 dir=$2
 
+# running PID: whether PID is a live process (the server outlives its
+# starter, so it ends as a zombie until init reaps it).
+running() {
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+  [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
+}
+
 # stop_server: ends the server DIR/pid names, if it is still an Xvfb (a
 # run stopped half-way leaves its server behind; a pid may have been reused).
 stop_server() {
@@ -18,7 +25,7 @@ stop_server() {
   if [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; then
     kill "$pid" 2>/dev/null
     i=0
-    while kill -0 "$pid" 2>/dev/null && [ $i -lt 50 ]; do
+    while running "$pid" && [ $i -lt 50 ]; do
       sleep 0.1
       i=$((i + 1))
     done
@@ -52,7 +59,7 @@ case "$action" in
         echo "Xvfb $pid on $(cat "$dir/display")"
         exit 0
       fi
-      kill -0 "$pid" 2>/dev/null || break
+      running "$pid" || break
       sleep 0.1
       i=$((i + 1))
     done
