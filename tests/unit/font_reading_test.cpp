@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -243,25 +244,50 @@ TEST(FontChanges, AnInPlaceRewriteAtTheSameSizeIsAChange) {
   EXPECT_EQ(listed(), (std::vector<std::string>{"DejaVu Sans"}));
 }
 
-TEST(FontChanges, AFontFileCutShortUnderAnOpenFaceStillDraws) {
+// An open face reads its file as it goes. A file replaced by another
+// (renamed over it, as package managers do) changes nothing it draws; one
+// cut short in place loses the glyphs not read yet, and nothing worse.
+TEST(FontChanges, AFontFileReplacedOrCutShortUnderAnOpenFaceIsNoFault) {
   PrivateFonts fonts;
   fonts.copy(kSerif, "b.ttf");
+  fonts.copy(kMono, "m.ttf");
   Catalog::get().refresh();
-  MemoryPS ps(400, 100);
-  GpiErase(ps.hps());
-  CreateOutlineFont(ps.hps(), 1, "Liberation Serif", 0, 0);
-  GpiSetCharSet(ps.hps(), 1);
-  set_box(ps.hps(), 32);
-  POINTL at{10, 60};
-  GpiCharStringAt(ps.hps(), &at, 2, "He");  // the face is open
-  ASSERT_EQ(::truncate(fonts.path("b.ttf").c_str(), 1024), 0);
-  const int before = ink(ps, 400, 100);
-  // Glyphs not yet loaded: read from the face's own bytes, not the file.
-  POINTL next{10, 20};
-  GpiCharStringAt(ps.hps(), &next, 4, "WXYZ");
-  EXPECT_GT(ink(ps, 400, 100), before + 200);
-  GpiSetCharSet(ps.hps(), LCID_DEFAULT);
-  GpiDeleteSetId(ps.hps(), 1);
+  MemoryPS ps(400, 140);
+  auto draw = [&](const char* face, const char* text, LONG y) {
+    CreateOutlineFont(ps.hps(), 1, face, 0, 0);
+    GpiSetCharSet(ps.hps(), 1);
+    set_box(ps.hps(), 32);
+    POINTL at{10, y};
+    EXPECT_EQ(GpiCharStringAt(ps.hps(), &at, LONG(std::strlen(text)), text), GPI_OK);
+    GpiSetCharSet(ps.hps(), LCID_DEFAULT);
+    GpiDeleteSetId(ps.hps(), 1);
+  };
+  auto fresh_ink = [&](const char* face, const char* text) {
+    GpiErase(ps.hps());
+    draw(face, text, 60);
+    return ink(ps, 400, 140);
+  };
+  // Each face held open while the file changes under it.
+  auto serif = tl::font::open_cached(fonts.path("b.ttf"), 0, false);
+  auto mono = tl::font::open_cached(fonts.path("m.ttf"), 0, false);
+  const int he = fresh_ink("Liberation Serif", "He");
+  const int mono_he = fresh_ink("DejaVu Sans Mono", "He");
+  ASSERT_GT(he, 100);
+
+  // Replaced: the face still reads the file it opened.
+  fonts.copy(kSans, "new.ttf");
+  ASSERT_EQ(::rename(fonts.path("new.ttf").c_str(), fonts.path("b.ttf").c_str()), 0);
+  EXPECT_EQ(fresh_ink("Liberation Serif", "He"), he);
+  EXPECT_GT(fresh_ink("Liberation Serif", "WXYZ"), he);
+
+  // Cut short in place: what FreeType can no longer read is left out
+  // (outlines read before still draw, at the advances it can still read),
+  // and nothing is drawn that was not there.
+  ASSERT_EQ(::truncate(fonts.path("m.ttf").c_str(), 1024), 0);
+  const int cut = fresh_ink("DejaVu Sans Mono", "He");
+  EXPECT_GT(cut, mono_he / 2);
+  EXPECT_LE(cut, mono_he);
+  EXPECT_EQ(fresh_ink("DejaVu Sans Mono", "QRST"), 0);
 }
 
 TEST(SymbolFaces, LettersDrawThroughTheCharmapThatMapsThem) {
