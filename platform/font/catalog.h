@@ -35,7 +35,7 @@ struct FaceInfo {
   int index = 0;
   std::string family;
   std::string style;
-  std::string name;  // "Family Style", style left out when regular; at most 31 characters
+  std::string name;  // "Family Style", style left out when regular; at most 31 bytes (see formed_name)
   bool outline = true;
   bool symbol = false;      // cannot write text in the default code page: drawn through code page 65400
   FaceMetrics metrics;      // read when the face was first needed
@@ -44,8 +44,18 @@ struct FaceInfo {
 };
 using FaceRef = std::shared_ptr<const FaceInfo>;
 
-// "Family Style" with regular-like styles dropped, cut to 31 characters.
+// A face name holds at most this many bytes.
+constexpr size_t kNameBytes = 31;
+// "Family Style" with regular-like styles dropped, cut to 31 bytes at a
+// character boundary.
 std::string face_name(const std::string& family, const std::string& style);
+// The name the catalog forms for a face whose cut name another face of a
+// different family or style shares: its style words abbreviated (Bold Bd,
+// Italic It, SemiExpanded SmExp...), then the family's own style words from
+// its end, then the family cut short (at a word where it can) before the
+// whole style, leaving room for `suffix`: where two faces still meet, the
+// catalog numbers the later ones (" #2").
+std::string formed_name(const std::string& family, const std::string& style, const std::string& suffix = "");
 
 // Code page reported for a face and needed to realise it.
 constexpr uint16_t kCodePageText = 850;
