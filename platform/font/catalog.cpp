@@ -275,14 +275,28 @@ Catalog::Refresh Catalog::refresh() {
     build();
     return Refresh::Unchanged;
   }
-  bool changed = watch_.active() ? watch_.changed() : !FcConfigUptoDate(nullptr) || dirs_changed();
+  bool changed = pending_change_;
+  if (!watch_.started()) {
+    // The first question: inotify from now on, and the directories' times
+    // for what changed since the build.
+    changed |= dirs_changed();
+    if (!watch_.watch(dirs_)) note_file_stamps();
+  }
+  if (!changed)
+    changed = watch_.active() ? watch_.changed() : !FcConfigUptoDate(nullptr) || dirs_changed() || files_changed();
   if (!changed) return Refresh::Unchanged;
+  // What came until now is for this rebuild; what comes while fontconfig
+  // reads the directories again stays for the next question.
+  pending_.merge(watch_.take());
+  pending_change_ = true;
   if (!FcInitReinitialize()) return Refresh::Failed;
   rebuild();
   return Refresh::Changed;
 }
 
 bool Catalog::reload() {
+  pending_.merge(watch_.take());
+  pending_change_ = true;
   if (!FcInitReinitialize()) return false;
   rebuild();
   return true;
@@ -322,12 +336,27 @@ bool Catalog::dirs_changed() const {
   return false;
 }
 
+// Without inotify: every listed file's size and time, so that a file
+// rewritten in place (which leaves its directory's time alone) is noticed.
+void Catalog::note_file_stamps() {
+  file_stamps_.clear();
+  for (const Entry& e : entries_) file_stamps_.emplace(e.info->file, Stamp{});
+  for (auto& [file, stamp] : file_stamps_) stamp = stamp_of(file);
+}
+
+bool Catalog::files_changed() const {
+  for (const auto& [file, stamp] : file_stamps_)
+    if (!(stamp_of(file) == stamp)) return true;
+  return false;
+}
+
 void Catalog::build() {
   built_ = true;
   ++generation_;
   // Files rewritten since the last build: fontconfig's cache, which it
   // checks by the directory's time alone, may still describe what was there.
-  std::unordered_set<std::string> rewritten = watch_.touched_files();
+  std::unordered_set<std::string> rewritten = std::exchange(pending_, {});
+  pending_change_ = false;
   entries_.clear();
   by_name_.clear();
   by_file_.clear();
@@ -337,7 +366,10 @@ void Catalog::build() {
   faces_.clear();
   match_cache_.clear();
   default_.reset();
-  if (records_.path() != FaceRecords::default_path()) records_ = FaceRecords();
+  dirs_.clear();
+  if (StrListPtr list{FcConfigGetFontDirs(nullptr)})
+    while (FcChar8* d = FcStrListNext(list.get())) dirs_.emplace_back(reinterpret_cast<const char*>(d));
+  if (std::string path = FaceRecords::path_for(dirs_); records_.path() != path) records_ = FaceRecords(path);
 
   // fontconfig's own font sets, read in place: the patterns need no copy.
   std::vector<FaceInfo> listed;
@@ -380,18 +412,17 @@ void Catalog::build() {
 }
 
 // The font directories fontconfig lists, its subdirectories among them:
-// watched through inotify, or, where that cannot be set up, their times
-// kept for the next look.
+// their times kept for the first question, which sets up inotify; once it
+// is set up, the new set is watched. Where it cannot be, the files' own
+// stamps are kept too.
 void Catalog::watch_dirs() {
-  std::vector<std::string> dirs;
-  if (StrListPtr list{FcConfigGetFontDirs(nullptr)})
-    while (FcChar8* d = FcStrListNext(list.get())) dirs.emplace_back(reinterpret_cast<const char*>(d));
   dir_times_.clear();
-  if (watch_.watch(dirs)) return;
-  for (const std::string& dir : dirs) {
+  for (const std::string& dir : dirs_) {
     struct stat st;
     dir_times_.emplace_back(dir, ::stat(dir.c_str(), &st) == 0 ? st.st_mtim : timespec{});
   }
+  file_stamps_.clear();
+  if (watch_.started() && !watch_.watch(dirs_)) note_file_stamps();
 }
 
 bool Catalog::gone(const std::string& file) {
@@ -430,7 +461,8 @@ void Catalog::read(size_t begin, size_t end) {
     if (got[k]) e.info->metrics = *got[k];
     records_.put(e.info->file, e.info->index, {stamps[k], got[k]});
   }
-  records_.save();  // a cache that cannot be written is only slower
+  // Only the records of faces listed now: those of files gone are dropped.
+  records_.save([&](const std::string& key) { return by_file_.count(key) > 0; });  // failing only costs time
 }
 
 FaceRef Catalog::read_one(size_t i) {

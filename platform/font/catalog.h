@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "font/face.h"
@@ -69,10 +70,12 @@ class Catalog {
   enum class Refresh { Unchanged, Changed, Failed };
   // Brings the catalog up to date: when a font directory changed (inotify
   // events on the directories fontconfig lists, in-place rewrites
-  // included; without inotify, fontconfig's up-to-date check and the
-  // directories' modification times to the nanosecond), fontconfig is
-  // initialised again and the catalog rebuilt. Failed when the
-  // configuration cannot be loaded again; the catalog then stays.
+  // included, set up at the first call; without inotify, fontconfig's
+  // up-to-date check, the directories' modification times to the
+  // nanosecond and each listed file's size and time), fontconfig is
+  // initialised again and the catalog rebuilt. Events that come during the
+  // rebuild are kept for the next call. Failed when the configuration
+  // cannot be loaded again; the catalog then stays.
   Refresh refresh();
   // Loads the configuration again (FONTCONFIG_FILE included) and rebuilds,
   // whatever the up-to-date check says.
@@ -80,7 +83,12 @@ class Catalog {
   // Forgets what was read of every face, as a new process starts: the
   // next build knows only the records' cache file (benchmarks of a first
   // paint, tests of the cache).
-  void forget_metrics() { records_ = FaceRecords(); }
+  void forget_metrics() { records_ = FaceRecords(records_.path()); }
+  // The face records' cache file for the configuration in force.
+  const std::string& records_path() {
+    if (!built_) build();
+    return records_.path();
+  }
   // Counts builds, the first one included; anything cached from the
   // catalog keys on it.
   uint64_t generation();
@@ -122,6 +130,8 @@ class Catalog {
   void rebuild();
   void watch_dirs();
   bool dirs_changed() const;
+  void note_file_stamps();
+  bool files_changed() const;
   bool gone(const std::string& file);
   // Reads the unread faces among entries_[begin, end): their records, else
   // FreeType, over several threads when there are many.
@@ -165,7 +175,11 @@ class Catalog {
     bool operator()(MatchKeyView a, MatchKeyView b) const;
   };
   std::unordered_map<MatchKey, Match, MatchHash, MatchEqual> match_cache_;
-  std::vector<std::pair<std::string, timespec>> dir_times_;  // without inotify: the directories at the last build
+  std::vector<std::string> dirs_;                            // the font directories of the last build
+  std::vector<std::pair<std::string, timespec>> dir_times_;  // their times then
+  std::unordered_map<std::string, Stamp> file_stamps_;       // without inotify: the listed files' stamps
+  std::unordered_set<std::string> pending_;                  // files named by changes not yet rebuilt for
+  bool pending_change_ = false;                              // a change taken but not yet rebuilt for
   FaceRef default_;
 };
 

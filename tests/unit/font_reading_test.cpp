@@ -7,16 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "font/catalog.h"
 #include "font/face.h"
+#include "font/records.h"
 #include "shell/toolkit.h"
 #include "support/anchor.h"
 #include "support/env.h"
@@ -103,7 +106,7 @@ class SixFaces : public ::testing::Test {
   ScopedEnv xdg{"XDG_CACHE_HOME", cache_home.path()};
   ScopedEnv cache_on{"TYPELAB_FONT_CACHE", std::nullopt};
   PrivateFonts fonts;
-  const std::string cache_file = cache_home.file("typelab/faces");
+  const std::string cache_file = Catalog::get().records_path();
 };
 
 // Realises Liberation Serif, measures it and draws in it.
@@ -175,7 +178,7 @@ TEST_F(SixFaces, TheCacheFileHoldsOnlyWhileItsFilesAndItsOwnBytesAreUnchanged) {
   // A cache file cut short, corrupted, of another version, or not one at
   // all is ignored, every face read, and the file written anew.
   const std::string good = slurp(cache_file);
-  const std::string version = "typelab-face-records 1 ";
+  const std::string version = "typelab-face-records 2 ";
   ASSERT_EQ(good.compare(0, version.size(), version), 0);
   struct Case {
     const char* what;
@@ -201,6 +204,138 @@ TEST_F(SixFaces, TheCacheFileHoldsOnlyWhileItsFilesAndItsOwnBytesAreUnchanged) {
     new_process();
     EXPECT_EQ(reads([] { listed(); }), 0u);
   }
+}
+
+// Whatever stands in the cache file's place, a start neither hangs nor
+// runs out of memory: it reads the faces and puts a cache file there.
+TEST_F(SixFaces, ACacheFileThatIsNoPlainFileOfSaneSizeIsReplaced) {
+  const std::vector<std::string> all = listed();
+  const std::string good = slurp(cache_file);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(cache_file.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", cache_file); }},
+      {"a link to the good file",
+       [&] {
+         std::ofstream(cache_file + ".elsewhere") << good;
+         fs::create_symlink(cache_file + ".elsewhere", cache_file);
+       }},
+      {"100 GB, sparse",
+       [&] {
+         std::ofstream(cache_file) << good;
+         ASSERT_EQ(::truncate(cache_file.c_str(), off_t(100) << 30), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(cache_file);
+    c.make();
+    new_process();
+    EXPECT_EQ(reads([&] { EXPECT_EQ(listed(), all); }), 6u);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cache_file)));
+    new_process();
+    EXPECT_EQ(reads([] { listed(); }), 0u);
+  }
+}
+
+// A record whose checksum holds but whose values no face can have: the
+// file is not trusted at all.
+TEST_F(SixFaces, ACacheFileWithValuesOutOfRangeIsIgnored) {
+  const std::vector<std::string> all = listed();
+  const std::string good = slurp(cache_file);
+  const size_t body_end = good.rfind("end\t");
+  auto with_field = [&](size_t field, const std::string& value) {
+    // The first record with metrics (its sixth field 1), its field (0:
+    // the file) replaced; the end line made right again.
+    std::istringstream in(good.substr(0, body_end));
+    std::string line, out;
+    std::getline(in, line);
+    out = line + "\n";
+    size_t count = 0;
+    for (bool done = false; std::getline(in, line); ++count) {
+      std::vector<std::string> f;
+      std::istringstream fields(line);
+      for (std::string v; std::getline(fields, v, '\t');) f.push_back(v);
+      if (!done && f.size() > field && f[5] == "1") {
+        f[field] = value;
+        done = true;
+      }
+      for (size_t i = 0; i < f.size(); ++i) out += (i ? "\t" : "") + f[i];
+      out += "\n";
+    }
+    return out + tl::font::records_end(out, count);
+  };
+  struct Case {
+    size_t field;
+    const char* value;
+  } cases[] = {
+      {0, "relative/name.ttf"},
+      {1, "-1"},
+      {2, "-5"},
+      {4, "1000000000"},
+      {5, "2"},
+      {6, "0"},             // an em of no units
+      {7, "-2147483648"},   // an ascender that cannot be negated
+      {8, "999999999999"},  // a descender past what an int holds
+      {21, "7"},            // italic neither 0 nor 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.field) + " = " + c.value);
+    std::ofstream(cache_file, std::ios::binary | std::ios::trunc) << with_field(c.field, c.value);
+    new_process();
+    EXPECT_EQ(reads([&] { EXPECT_EQ(listed(), all); }), 6u);
+    new_process();
+    EXPECT_EQ(reads([] { listed(); }), 0u);
+  }
+}
+
+TEST_F(SixFaces, TheCacheFileKeepsOnlyTheFacesOfItsConfigurationThatAreInstalled) {
+  listed();
+  EXPECT_NE(slurp(cache_file).find(fonts.path("c.otf")), std::string::npos);
+  fonts.remove("c.otf");
+  fonts.link(kSerif, "g.ttf");
+  new_process();
+  EXPECT_EQ(reads([] { listed(); }), 1u);
+  const std::string now = slurp(cache_file);
+  EXPECT_EQ(now.find(fonts.path("c.otf")), std::string::npos);
+  EXPECT_NE(now.find(fonts.path("g.ttf")), std::string::npos);
+
+  // Another configuration has a file of its own; this one's stays.
+  {
+    PrivateFonts other;
+    other.link(kMono, "m.ttf");
+    new_process();
+    EXPECT_EQ(listed(), std::vector<std::string>{"DejaVu Sans Mono"});
+    EXPECT_NE(Catalog::get().records_path(), cache_file);
+    EXPECT_EQ(slurp(Catalog::get().records_path()).find(fonts.path("a.ttf")), std::string::npos);
+  }
+  EXPECT_EQ(slurp(cache_file), now);
+}
+
+TEST(FaceRecords, WritersAtOnceLoseNothingButTheReading) {
+  TempDir dir;
+  const std::string path = dir.file("faces");
+  const tl::font::Stamp a = tl::font::stamp_of(kSans), b = tl::font::stamp_of(kSerif);
+  tl::font::FaceRecords one(path), two(path);
+  EXPECT_EQ(one.find(kSans, 0, a), nullptr);  // both read the file (none yet)
+  EXPECT_EQ(two.find(kSerif, 0, b), nullptr);
+  tl::font::FaceMetrics m;
+  m.em = 2048;
+  one.put(kSans, 0, {a, m});
+  two.put(kSerif, 0, {b, std::nullopt});
+  auto all = [](const std::string&) { return true; };
+  ASSERT_TRUE(one.save(all));
+  ASSERT_TRUE(two.save(all));  // takes in what the first wrote
+  tl::font::FaceRecords later(path);
+  const tl::font::FaceRecord* got = later.find(kSans, 0, a);
+  ASSERT_NE(got, nullptr);
+  ASSERT_TRUE(got->metrics);
+  EXPECT_EQ(got->metrics->em, 2048);
+  got = later.find(kSerif, 0, b);
+  ASSERT_NE(got, nullptr);
+  EXPECT_FALSE(got->metrics);
 }
 
 TEST_F(SixFaces, ACacheThatCannotBeWrittenOrIsTurnedOffIsNoError) {
