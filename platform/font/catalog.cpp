@@ -344,10 +344,15 @@ void Catalog::note_file_stamps() {
   for (auto& [file, stamp] : file_stamps_) stamp = stamp_of(file);
 }
 
-bool Catalog::files_changed() const {
+// Those that changed are described from the file itself at the rebuild.
+bool Catalog::files_changed() {
+  bool changed = false;
   for (const auto& [file, stamp] : file_stamps_)
-    if (!(stamp_of(file) == stamp)) return true;
-  return false;
+    if (!(stamp_of(file) == stamp)) {
+      pending_.insert(file);
+      changed = true;
+    }
+  return changed;
 }
 
 void Catalog::build() {

@@ -84,6 +84,13 @@ class Catalog {
   // next build knows only the records' cache file (benchmarks of a first
   // paint, tests of the cache).
   void forget_metrics() { records_ = FaceRecords(records_.path()); }
+  // Stops watching the font directories: the next question sets the watch
+  // up again (as a new process would), or falls back to looking at the
+  // directories and files where it cannot.
+  void unwatch() {
+    watch_.stop();
+    file_stamps_.clear();
+  }
   // The face records' cache file for the configuration in force.
   const std::string& records_path() {
     if (!built_) build();
@@ -131,7 +138,7 @@ class Catalog {
   void watch_dirs();
   bool dirs_changed() const;
   void note_file_stamps();
-  bool files_changed() const;
+  bool files_changed();
   bool gone(const std::string& file);
   // Reads the unread faces among entries_[begin, end): their records, else
   // FreeType, over several threads when there are many.

@@ -52,6 +52,15 @@ bool FontWatch::watch(const std::vector<std::string>& dirs) {
   return ok_;
 }
 
+void FontWatch::stop() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  started_ = ok_ = changed_ = false;
+  dirs_.clear();
+  missing_.clear();
+  touched_.clear();
+}
+
 void FontWatch::drain() {
   alignas(inotify_event) char buf[16384];
   for (;;) {

@@ -25,6 +25,8 @@ class FontWatch {
   // caller then keeps its own check.
   bool watch(const std::vector<std::string>& dirs);
   bool started() const { return started_; }
+  // Stops watching and forgets every event: the next watch() starts anew.
+  void stop();
   bool active() const { return fd_ >= 0 && ok_; }
 
   // Reads the events that came since the last look, without waiting;

@@ -4,10 +4,13 @@
 // short). Also symbol faces whose letters only one of their charmaps maps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "font/catalog.h"
@@ -377,6 +381,70 @@ TEST(FontChanges, AnInPlaceRewriteAtTheSameSizeIsAChange) {
   rewrite_in_place(fonts.path("b.ttf"), std::string(4096, 'x'));
   EXPECT_EQ(GpiQueryFontAction(app.hab(), QFA_PUBLIC), QFA_PUBLIC);
   EXPECT_EQ(listed(), (std::vector<std::string>{"DejaVu Sans"}));
+}
+
+// Links made and removed while a program keeps asking: once the burst is
+// over, the next question gives the list the folder holds, whatever the
+// rebuilds in between saw.
+TEST(FontChanges, ABurstOfChangesWhileAskingNeverLeavesTheListStale) {
+  PrivateFonts fonts;
+  Anchor app;
+  const std::string sources[] = {kSans, kSerif, kMono};
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::atomic<bool> over{false};
+    std::thread churn([&] {
+      for (int i = 0; i < 60; ++i) {
+        fonts.link(sources[i % 3], "r" + std::to_string(round) + "-" + std::to_string(i) + ".ttf");
+        if (i % 4 == 3) fonts.remove("r" + std::to_string(round) + "-" + std::to_string(i - 2) + ".ttf");
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+      over = true;
+    });
+    while (!over) GpiQueryFontAction(app.hab(), QFA_PUBLIC);
+    churn.join();
+    GpiQueryFontAction(app.hab(), QFA_PUBLIC);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(fonts.path("x")).parent_path())) files += e.is_symlink();
+    EXPECT_EQ(listed().size(), files);
+  }
+}
+
+// Where inotify cannot be set up, a file rewritten in place (its
+// directory's time unchanged) is still noticed at the next question, by
+// its own size and time.
+TEST(FontChanges, WithoutInotifyAnInPlaceRewriteIsNoticedByTheFilesOwnStamp) {
+  PrivateFonts fonts;
+  fonts.copy(kSans, "a.ttf");
+  fonts.copy(kSerif, "b.ttf");
+  Catalog::get().reload();
+  Catalog::get().unwatch();
+  {
+    // No descriptor to be had: inotify_init1 fails, as when the process
+    // is out of them.
+    rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowest_free = ::dup(0);
+    ASSERT_GE(lowest_free, 0);
+    ::close(lowest_free);
+    rlimit none = before;
+    none.rlim_cur = rlim_t(lowest_free);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    EXPECT_EQ(Catalog::get().refresh(), Catalog::Refresh::Unchanged);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+  }
+  ASSERT_EQ(listed(), (std::vector<std::string>{"DejaVu Sans", "Liberation Serif"}));
+  struct stat st;
+  ASSERT_EQ(::stat(fonts.path("b.ttf").c_str(), &st), 0);
+  rewrite_in_place(fonts.path("b.ttf"), slurp(kMono));
+  // Within the same second, too: the time is compared to the nanosecond.
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+  ASSERT_EQ(utimensat(AT_FDCWD, fonts.path("b.ttf").c_str(), times, 0), 0);
+  EXPECT_EQ(Catalog::get().refresh(), Catalog::Refresh::Changed);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"DejaVu Sans", "DejaVu Sans Mono"}));
+  EXPECT_EQ(Catalog::get().refresh(), Catalog::Refresh::Unchanged);
+  Catalog::get().unwatch();  // inotify again for the tests after this one
 }
 
 // An open face reads its file as it goes. A file replaced by another

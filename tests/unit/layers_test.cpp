@@ -107,13 +107,13 @@ TEST(Layers, IncludesAgainstTheArrowsAreFound) {
   fs::remove_all(root);
   std::set<std::string> found(bad.begin(), bad.end());
   const std::set<std::string> want = {
-      "win/window.cpp:5: includes gpi/ps.h",          // past the space tables
-      "win/window.cpp:6: includes font/face.h",       // skips a layer
-      "font/face.h:3: includes gpi/ps.h",             // upward
-      "core/runtime.h:1: includes trace/trace.h",     // core sees nothing above it
+      "win/window.cpp:5: includes gpi/ps.h",                    // past the space tables
+      "win/window.cpp:6: includes font/face.h",                 // skips a layer
+      "font/face.h:3: includes gpi/ps.h",                       // upward
+      "core/runtime.h:1: includes trace/trace.h",               // core sees nothing above it
       "include/typelab/typelab.h:2: includes core/geometry.h",  // the public header shows no engine
-      "newlayer/x.cpp:1: includes core/owner.h",      // a folder without arrows
-      "api/fonts.cpp:1: includes display/driver.h",   // api reaches drivers only through win
+      "newlayer/x.cpp:1: includes core/owner.h",                // a folder without arrows
+      "api/fonts.cpp:1: includes display/driver.h",             // api reaches drivers only through win
   };
   EXPECT_EQ(found, want);
 }

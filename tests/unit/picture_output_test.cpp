@@ -260,8 +260,10 @@ TEST(PictureOutput, AWriteThatFailsPartWayKeepsThePreviousFile) {
     TempDir dir, logs;
     const std::string output = dir.file(name), previous = "the previous picture";
     write_file(output, previous);
-    auto env = testing_support::environment(
-        {{"TYPELAB_OUTPUT", output}, {"TYPELAB_SIZE", "800x600"}, {"TYPELAB_TRACE", std::nullopt}, {"DISPLAY", std::nullopt}});
+    auto env = testing_support::environment({{"TYPELAB_OUTPUT", output},
+                                             {"TYPELAB_SIZE", "800x600"},
+                                             {"TYPELAB_TRACE", std::nullopt},
+                                             {"DISPLAY", std::nullopt}});
     std::optional<int> status;
     {
       FileSizeLimit limit(16 * 1024);  // each picture of tlslant at 800x600 is larger
