@@ -147,10 +147,39 @@ class FontFile {
   size_t bytes_ = 0;
 };
 
+// A FreeType stream over a file read with pread, through a small
+// read-ahead buffer: FreeType reads a face's tables and glyphs in many
+// small, mostly forward pieces. A file cut short under it gives a read
+// error, not a fault.
+struct Reader {
+  static constexpr size_t kAhead = 16384;
+  explicit Reader(int descriptor) : fd(descriptor) {}
+  int fd;
+  std::vector<unsigned char> buf;  // the file's bytes from `at`
+  unsigned long at = 0;
+
+  unsigned long read(unsigned long offset, unsigned char* out, unsigned long count) {
+    if (count >= kAhead) {
+      ssize_t n = ::pread(fd, out, count, off_t(offset));
+      return n < 0 ? 0 : static_cast<unsigned long>(n);
+    }
+    if (offset < at || offset + count > at + buf.size()) {
+      buf.resize(kAhead);
+      ssize_t n = ::pread(fd, buf.data(), kAhead, off_t(offset));
+      buf.resize(n < 0 ? 0 : size_t(n));
+      at = offset;
+    }
+    const unsigned long have = offset - at < buf.size() ? std::min<unsigned long>(count, buf.size() - (offset - at)) : 0;
+    if (have) std::memcpy(out, buf.data() + (offset - at), have);
+    return have;
+  }
+};
+
 struct Face::Libraries {
   // In order of need, so that each goes after what rests on it: FreeType
   // reads through the stream, HarfBuzz's fonts hold references to the
   // FreeType face and to the face that reads its tables.
+  std::unique_ptr<Reader> reader;
   FT_StreamRec stream{};
   FtFacePtr ft;
   Owned<hb_face_t, hb_face_destroy> tables;
@@ -161,12 +190,17 @@ struct Face::Libraries {
 
 namespace {
 
-// A FreeType stream that reads the file with pread into FreeType's own
-// buffers: a file cut short under it gives a read error, not a fault.
 unsigned long stream_read(FT_Stream s, unsigned long offset, unsigned char* buffer, unsigned long count) {
   if (count == 0) return offset <= s->size ? 0 : 1;  // a seek: 0 when it succeeds
-  ssize_t n = ::pread(int(s->descriptor.value), buffer, count, off_t(offset));
-  return n < 0 ? 0 : static_cast<unsigned long>(n);
+  return static_cast<Reader*>(s->descriptor.pointer)->read(offset, buffer, count);
+}
+
+// A stream for FT_Open_Args over `reader`, of the file's size.
+void make_stream(FT_StreamRec* stream, Reader* reader, off_t size) {
+  *stream = FT_StreamRec{};
+  stream->size = static_cast<unsigned long>(size);
+  stream->descriptor.pointer = reader;
+  stream->read = stream_read;
 }
 
 // Collects a FreeType outline as lines and cubics in font units.
@@ -318,7 +352,6 @@ bool ends_in(const std::string& file, std::initializer_list<const char*> suffixe
   return false;
 }
 
-unsigned long stream_read(FT_Stream s, unsigned long offset, unsigned char* buffer, unsigned long count);
 
 // A Type 1 face's metrics file beside it (the same name ending in .afm):
 // attached, so that its kerning pairs are used. FreeType reads it whole
@@ -329,10 +362,9 @@ void attach_metrics(FT_Face f, const std::string& file) {
   for (const char* ext : {".afm", ".AFM"}) {
     Fd fd(stem + ext);
     if (fd.get() < 0 || fd.size() <= 0 || fd.size() > (off_t(16) << 20)) continue;
-    FT_StreamRec stream{};
-    stream.size = static_cast<unsigned long>(fd.size());
-    stream.descriptor.value = fd.get();
-    stream.read = stream_read;
+    Reader reader(fd.get());
+    FT_StreamRec stream;
+    make_stream(&stream, &reader, fd.size());
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
     args.stream = &stream;
@@ -363,10 +395,9 @@ template <typename Use>
 bool with_stream_face(FT_Library lib, std::atomic<uint64_t>& reads, const std::string& file, int index, Use use) {
   Fd fd(file);
   if (!lib || fd.get() < 0) return false;
-  FT_StreamRec stream{};
-  stream.size = static_cast<unsigned long>(fd.size());
-  stream.descriptor.value = fd.get();
-  stream.read = stream_read;
+  Reader reader(fd.get());
+  FT_StreamRec stream;
+  make_stream(&stream, &reader, fd.size());
   FT_Open_Args args{};
   args.flags = FT_OPEN_STREAM;
   args.stream = &stream;
@@ -519,9 +550,8 @@ std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool s
   face->file_ = shared;
   Face::Libraries& lib = *face->lib_;
   const size_t before = ft_allocated.load();
-  lib.stream.size = static_cast<unsigned long>(shared->fd.size());
-  lib.stream.descriptor.value = shared->fd.get();
-  lib.stream.read = stream_read;
+  lib.reader = std::make_unique<Reader>(shared->fd.get());
+  make_stream(&lib.stream, lib.reader.get(), shared->fd.size());
   FT_Open_Args args{};
   args.flags = FT_OPEN_STREAM;
   args.stream = &lib.stream;
