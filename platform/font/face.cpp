@@ -593,7 +593,7 @@ std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool s
   hb_font_set_face(lib.hb.get(), lib.tables.get());
   if (symbol) hb_font_set_funcs(lib.hb.get(), byte_glyph_funcs(), &lib.byte_glyphs, nullptr);
   lib.buf.reset(hb_buffer_create());
-  face->ft_bytes_ = ft_allocated.load() - std::min(before, ft_allocated.load());
+  face->ft_bytes_ = ft_allocated.load() - std::min(before, ft_allocated.load()) + Reader::kAhead;
   open_[key] = face;
   kept_.push_front(face);
   trim();
