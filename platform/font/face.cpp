@@ -169,7 +169,8 @@ struct Reader {
       buf.resize(n < 0 ? 0 : size_t(n));
       at = offset;
     }
-    const unsigned long have = offset - at < buf.size() ? std::min<unsigned long>(count, buf.size() - (offset - at)) : 0;
+    const unsigned long have =
+        offset - at < buf.size() ? std::min<unsigned long>(count, buf.size() - (offset - at)) : 0;
     if (have) std::memcpy(out, buf.data() + (offset - at), have);
     return have;
   }
@@ -351,7 +352,6 @@ bool ends_in(const std::string& file, std::initializer_list<const char*> suffixe
   }
   return false;
 }
-
 
 // A Type 1 face's metrics file beside it (the same name ending in .afm):
 // attached, so that its kerning pairs are used. FreeType reads it whole
