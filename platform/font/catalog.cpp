@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -133,6 +134,47 @@ bool same_style(const std::string& want, const std::string& got) {
   return norm(want) == norm(got);
 }
 
+// Cut to at most `bytes` at a character boundary (fontconfig's names are
+// UTF-8), without trailing blanks.
+std::string cut_name(std::string n, size_t bytes) {
+  if (n.size() > bytes) {
+    size_t cut = bytes;
+    while (cut > 0 && (static_cast<unsigned char>(n[cut]) & 0xC0) == 0x80) --cut;
+    n.resize(cut);
+  }
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  return n;
+}
+
+// A style word's short form, as type designers abbreviate them; other
+// words as they are.
+std::string abbreviated(const std::string& word) {
+  static const std::pair<const char*, const char*> table[] = {
+      {"regular", "Rg"},         {"italic", "It"},
+      {"oblique", "Obl"},        {"bold", "Bd"},
+      {"semibold", "SmBd"},      {"demibold", "DmBd"},
+      {"extrabold", "XBd"},      {"ultrabold", "UBd"},
+      {"light", "Lt"},           {"semilight", "SmLt"},
+      {"extralight", "XLt"},     {"ultralight", "ULt"},
+      {"medium", "Md"},          {"thin", "Th"},
+      {"hairline", "Hl"},        {"black", "Blk"},
+      {"heavy", "Hv"},           {"extrablack", "XBlk"},
+      {"ultrablack", "UBlk"},    {"book", "Bk"},
+      {"condensed", "Cn"},       {"semicondensed", "SmCn"},
+      {"extracondensed", "XCn"}, {"ultracondensed", "UCn"},
+      {"expanded", "Exp"},       {"semiexpanded", "SmExp"},
+      {"extraexpanded", "XExp"}, {"ultraexpanded", "UExp"},
+      {"narrow", "Nr"},          {"extended", "Ext"},
+      {"display", "Dsp"},        {"text", "Txt"},
+      {"caption", "Cap"},        {"subhead", "Sbh"},
+      {"compressed", "Cmp"},     {"demi", "Dm"},
+  };
+  std::string l = lower(word);
+  for (const auto& [from, to] : table)
+    if (l == from) return to;
+  return word;
+}
+
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 bool file_present(const std::string& file) {
@@ -140,18 +182,88 @@ bool file_present(const std::string& file) {
   return ::stat(file.c_str(), &st) == 0;
 }
 
+// The identity a name stands for: its family and style, ignoring case.
+std::string identity(const FaceInfo& f) {
+  return lower(f.family) + "\n" + lower(regular_style(f.style) ? "" : f.style);
+}
+
+// Where cut names would give faces of different families or styles one
+// name, those whose whole name is too long take formed names, and formed
+// names still shared by different faces a number. Names that fit, and cut
+// names no other face shares, stay; copies of one family and style in
+// several files share their name.
+void distinguish_names(std::vector<FaceInfo>* listed) {
+  std::unordered_map<std::string, std::vector<size_t>> by_name;
+  for (size_t i = 0; i < listed->size(); ++i) by_name[lower((*listed)[i].name)].push_back(i);
+  std::vector<size_t> formed;
+  for (auto& [name, faces] : by_name) {
+    const std::string first = identity((*listed)[faces[0]]);
+    bool mixed = false;
+    for (size_t i : faces) mixed |= identity((*listed)[i]) != first;
+    if (!mixed) continue;
+    for (size_t i : faces) {
+      FaceInfo& f = (*listed)[i];
+      std::string whole = regular_style(f.style) ? f.family : f.family + " " + f.style;
+      if (whole.size() > kNameBytes) formed.push_back(i);
+    }
+  }
+  if (formed.empty()) return;
+  // Names kept claim theirs first; formed ones in a fixed order.
+  std::sort(formed.begin(), formed.end(), [&](size_t a, size_t b) {
+    const FaceInfo &fa = (*listed)[a], &fb = (*listed)[b];
+    return std::tie(fa.family, fa.style, fa.file, fa.index) < std::tie(fb.family, fb.style, fb.file, fb.index);
+  });
+  std::unordered_set<size_t> forming(formed.begin(), formed.end());
+  std::unordered_map<std::string, std::string> owner;  // lower-case name -> identity
+  for (size_t i = 0; i < listed->size(); ++i)
+    if (!forming.count(i)) owner.emplace(lower((*listed)[i].name), identity((*listed)[i]));
+  for (size_t i : formed) {
+    FaceInfo& f = (*listed)[i];
+    const std::string id = identity(f);
+    std::string name = formed_name(f.family, f.style);
+    for (int n = 2;; ++n) {
+      auto [at, fresh] = owner.emplace(lower(name), id);
+      if (fresh || at->second == id) break;
+      name = formed_name(f.family, f.style, " #" + std::to_string(n));
+    }
+    f.name = name;
+  }
+}
+
 }  // namespace
 
 std::string face_name(const std::string& family, const std::string& style) {
-  std::string n = regular_style(style) ? family : family + " " + style;
-  if (n.size() > 31) {
-    // Cut at a character boundary: fontconfig's names are UTF-8.
-    size_t cut = 31;
-    while (cut > 0 && (static_cast<unsigned char>(n[cut]) & 0xC0) == 0x80) --cut;
-    n.resize(cut);
-    while (!n.empty() && n.back() == ' ') n.pop_back();
-  }
-  return n;
+  return cut_name(regular_style(style) ? family : family + " " + style, kNameBytes);
+}
+
+std::string formed_name(const std::string& family, const std::string& style, const std::string& suffix) {
+  auto split = [](const std::string& s) {
+    std::vector<std::string> words;
+    std::istringstream in(s);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+  };
+  auto join = [](const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+    return out;
+  };
+  const size_t room = kNameBytes - std::min(suffix.size(), kNameBytes);
+  std::vector<std::string> fam = split(family), sty = regular_style(style) ? std::vector<std::string>{} : split(style);
+  for (std::string& w : sty) w = abbreviated(w);
+  const std::string style_part = join(sty);
+  auto whole = [&] { return style_part.empty() ? join(fam) : join(fam) + " " + style_part; };
+  // Then the family's own style words, from its end.
+  for (size_t i = fam.size(); i-- > 1 && whole().size() > room;) fam[i] = abbreviated(fam[i]);
+  if (whole().size() <= room) return whole() + suffix;
+  if (style_part.size() + 1 + 8 > room) return cut_name(whole(), room) + suffix;
+  // Then the family cut short, at a word where one leaves enough of it,
+  // the style whole after it.
+  const size_t left = room - 1 - style_part.size();
+  std::string cut = cut_name(join(fam), left);
+  if (size_t space = cut.rfind(' '); space != std::string::npos && space >= 8 && join(fam)[cut.size()] != ' ')
+    cut = cut_name(cut.substr(0, space), left);
+  return (style_part.empty() ? cut : cut + " " + style_part) + suffix;
 }
 
 Catalog& Catalog::get() { return Runtime::get().use<Catalog>(); }
@@ -163,14 +275,28 @@ Catalog::Refresh Catalog::refresh() {
     build();
     return Refresh::Unchanged;
   }
-  bool changed = watch_.active() ? watch_.changed() : !FcConfigUptoDate(nullptr) || dirs_changed();
+  bool changed = pending_change_;
+  if (!watch_.started()) {
+    // The first question: inotify from now on, and the directories' times
+    // for what changed since the build.
+    changed |= dirs_changed();
+    if (!watch_.watch(dirs_)) note_file_stamps();
+  }
+  if (!changed)
+    changed = watch_.active() ? watch_.changed() : !FcConfigUptoDate(nullptr) || dirs_changed() || files_changed();
   if (!changed) return Refresh::Unchanged;
+  // What came until now is for this rebuild; what comes while fontconfig
+  // reads the directories again stays for the next question.
+  pending_.merge(watch_.take());
+  pending_change_ = true;
   if (!FcInitReinitialize()) return Refresh::Failed;
   rebuild();
   return Refresh::Changed;
 }
 
 bool Catalog::reload() {
+  pending_.merge(watch_.take());
+  pending_change_ = true;
   if (!FcInitReinitialize()) return false;
   rebuild();
   return true;
@@ -210,12 +336,32 @@ bool Catalog::dirs_changed() const {
   return false;
 }
 
+// Without inotify: every listed file's size and time, so that a file
+// rewritten in place (which leaves its directory's time alone) is noticed.
+void Catalog::note_file_stamps() {
+  file_stamps_.clear();
+  for (const Entry& e : entries_) file_stamps_.emplace(e.info->file, Stamp{});
+  for (auto& [file, stamp] : file_stamps_) stamp = stamp_of(file);
+}
+
+// Those that changed are described from the file itself at the rebuild.
+bool Catalog::files_changed() {
+  bool changed = false;
+  for (const auto& [file, stamp] : file_stamps_)
+    if (!(stamp_of(file) == stamp)) {
+      pending_.insert(file);
+      changed = true;
+    }
+  return changed;
+}
+
 void Catalog::build() {
   built_ = true;
   ++generation_;
   // Files rewritten since the last build: fontconfig's cache, which it
   // checks by the directory's time alone, may still describe what was there.
-  std::unordered_set<std::string> rewritten = watch_.touched_files();
+  std::unordered_set<std::string> rewritten = std::exchange(pending_, {});
+  pending_change_ = false;
   entries_.clear();
   by_name_.clear();
   by_file_.clear();
@@ -225,7 +371,10 @@ void Catalog::build() {
   faces_.clear();
   match_cache_.clear();
   default_.reset();
-  if (records_.path() != FaceRecords::default_path()) records_ = FaceRecords();
+  dirs_.clear();
+  if (StrListPtr list{FcConfigGetFontDirs(nullptr)})
+    while (FcChar8* d = FcStrListNext(list.get())) dirs_.emplace_back(reinterpret_cast<const char*>(d));
+  if (std::string path = FaceRecords::path_for(dirs_); records_.path() != path) records_ = FaceRecords(path);
 
   // fontconfig's own font sets, read in place: the patterns need no copy.
   std::vector<FaceInfo> listed;
@@ -239,6 +388,7 @@ void Catalog::build() {
   }
   for (FaceInfo& f : listed)
     if (rewritten.count(f.file)) requery(&f);
+  distinguish_names(&listed);
 
   std::vector<std::string> keys(listed.size());
   std::vector<size_t> order(listed.size());
@@ -267,18 +417,17 @@ void Catalog::build() {
 }
 
 // The font directories fontconfig lists, its subdirectories among them:
-// watched through inotify, or, where that cannot be set up, their times
-// kept for the next look.
+// their times kept for the first question, which sets up inotify; once it
+// is set up, the new set is watched. Where it cannot be, the files' own
+// stamps are kept too.
 void Catalog::watch_dirs() {
-  std::vector<std::string> dirs;
-  if (StrListPtr list{FcConfigGetFontDirs(nullptr)})
-    while (FcChar8* d = FcStrListNext(list.get())) dirs.emplace_back(reinterpret_cast<const char*>(d));
   dir_times_.clear();
-  if (watch_.watch(dirs)) return;
-  for (const std::string& dir : dirs) {
+  for (const std::string& dir : dirs_) {
     struct stat st;
     dir_times_.emplace_back(dir, ::stat(dir.c_str(), &st) == 0 ? st.st_mtim : timespec{});
   }
+  file_stamps_.clear();
+  if (watch_.started() && !watch_.watch(dirs_)) note_file_stamps();
 }
 
 bool Catalog::gone(const std::string& file) {
@@ -317,7 +466,8 @@ void Catalog::read(size_t begin, size_t end) {
     if (got[k]) e.info->metrics = *got[k];
     records_.put(e.info->file, e.info->index, {stamps[k], got[k]});
   }
-  records_.save();  // a cache that cannot be written is only slower
+  // Only the records of faces listed now: those of files gone are dropped.
+  records_.save([&](const std::string& key) { return by_file_.count(key) > 0; });  // failing only costs time
 }
 
 FaceRef Catalog::read_one(size_t i) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "font/face.h"
@@ -35,7 +36,7 @@ struct FaceInfo {
   int index = 0;
   std::string family;
   std::string style;
-  std::string name;  // "Family Style", style left out when regular; at most 31 characters
+  std::string name;  // "Family Style", style left out when regular; at most 31 bytes (see formed_name)
   bool outline = true;
   bool symbol = false;      // cannot write text in the default code page: drawn through code page 65400
   FaceMetrics metrics;      // read when the face was first needed
@@ -44,8 +45,18 @@ struct FaceInfo {
 };
 using FaceRef = std::shared_ptr<const FaceInfo>;
 
-// "Family Style" with regular-like styles dropped, cut to 31 characters.
+// A face name holds at most this many bytes.
+constexpr size_t kNameBytes = 31;
+// "Family Style" with regular-like styles dropped, cut to 31 bytes at a
+// character boundary.
 std::string face_name(const std::string& family, const std::string& style);
+// The name the catalog forms for a face whose cut name another face of a
+// different family or style shares: its style words abbreviated (Bold Bd,
+// Italic It, SemiExpanded SmExp...), then the family's own style words from
+// its end, then the family cut short (at a word where it can) before the
+// whole style, leaving room for `suffix`: where two faces still meet, the
+// catalog numbers the later ones (" #2").
+std::string formed_name(const std::string& family, const std::string& style, const std::string& suffix = "");
 
 // Code page reported for a face and needed to realise it.
 constexpr uint16_t kCodePageText = 850;
@@ -59,10 +70,12 @@ class Catalog {
   enum class Refresh { Unchanged, Changed, Failed };
   // Brings the catalog up to date: when a font directory changed (inotify
   // events on the directories fontconfig lists, in-place rewrites
-  // included; without inotify, fontconfig's up-to-date check and the
-  // directories' modification times to the nanosecond), fontconfig is
-  // initialised again and the catalog rebuilt. Failed when the
-  // configuration cannot be loaded again; the catalog then stays.
+  // included, set up at the first call; without inotify, fontconfig's
+  // up-to-date check, the directories' modification times to the
+  // nanosecond and each listed file's size and time), fontconfig is
+  // initialised again and the catalog rebuilt. Events that come during the
+  // rebuild are kept for the next call. Failed when the configuration
+  // cannot be loaded again; the catalog then stays.
   Refresh refresh();
   // Loads the configuration again (FONTCONFIG_FILE included) and rebuilds,
   // whatever the up-to-date check says.
@@ -70,7 +83,19 @@ class Catalog {
   // Forgets what was read of every face, as a new process starts: the
   // next build knows only the records' cache file (benchmarks of a first
   // paint, tests of the cache).
-  void forget_metrics() { records_ = FaceRecords(); }
+  void forget_metrics() { records_ = FaceRecords(records_.path()); }
+  // Stops watching the font directories: the next question sets the watch
+  // up again (as a new process would), or falls back to looking at the
+  // directories and files where it cannot.
+  void unwatch() {
+    watch_.stop();
+    file_stamps_.clear();
+  }
+  // The face records' cache file for the configuration in force.
+  const std::string& records_path() {
+    if (!built_) build();
+    return records_.path();
+  }
   // Counts builds, the first one included; anything cached from the
   // catalog keys on it.
   uint64_t generation();
@@ -112,6 +137,8 @@ class Catalog {
   void rebuild();
   void watch_dirs();
   bool dirs_changed() const;
+  void note_file_stamps();
+  bool files_changed();
   bool gone(const std::string& file);
   // Reads the unread faces among entries_[begin, end): their records, else
   // FreeType, over several threads when there are many.
@@ -155,7 +182,11 @@ class Catalog {
     bool operator()(MatchKeyView a, MatchKeyView b) const;
   };
   std::unordered_map<MatchKey, Match, MatchHash, MatchEqual> match_cache_;
-  std::vector<std::pair<std::string, timespec>> dir_times_;  // without inotify: the directories at the last build
+  std::vector<std::string> dirs_;                            // the font directories of the last build
+  std::vector<std::pair<std::string, timespec>> dir_times_;  // their times then
+  std::unordered_map<std::string, Stamp> file_stamps_;       // without inotify: the listed files' stamps
+  std::unordered_set<std::string> pending_;                  // files named by changes not yet rebuilt for
+  bool pending_change_ = false;                              // a change taken but not yet rebuilt for
   FaceRef default_;
 };
 

@@ -4,9 +4,13 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_MULTIPLE_MASTERS_H
+#include FT_MODULE_H
 #include <fcntl.h>
 #include <hb-ft.h>
+#include <hb-ot.h>
 #include <hb.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +18,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -23,29 +30,160 @@
 
 namespace tl::font {
 
-// A FreeType library: the process's one (owned by the runtime), or a
-// worker's own while it reads metrics.
+namespace {
+
+// FreeType's allocations, counted: what a face holds is what its library
+// gained while the face was opened and its glyphs loaded.
+std::atomic<size_t> ft_allocated{0};
+
+void* ft_alloc(FT_Memory, long size) {
+  void* p = std::malloc(size_t(size));
+  if (p) ft_allocated += malloc_usable_size(p);
+  return p;
+}
+void ft_free(FT_Memory, void* block) {
+  if (!block) return;
+  ft_allocated -= malloc_usable_size(block);
+  std::free(block);
+}
+void* ft_realloc(FT_Memory, long, long new_size, void* block) {
+  size_t before = block ? malloc_usable_size(block) : 0;
+  void* p = std::realloc(block, size_t(new_size));
+  if (!p) return nullptr;
+  ft_allocated += malloc_usable_size(p);
+  ft_allocated -= before;
+  return p;
+}
+FT_MemoryRec_ counted_memory{nullptr, ft_alloc, ft_free, ft_realloc};
+
+}  // namespace
+
+// A FreeType library: the process's one (owned by the runtime), whose
+// allocations are counted, or a worker's own while it reads metrics.
 class Library {
  public:
   Library() {
     FT_Library l = nullptr;
-    if (FT_Init_FreeType(&l) == 0) lib_.reset(l);
+    if (FT_New_Library(&counted_memory, &l) != 0) return;
+    FT_Add_Default_Modules(l);
+    FT_Set_Default_Properties(l);
+    lib_.reset(l);
   }
   FT_Library get() const { return lib_.get(); }
 
   std::atomic<uint64_t> reads{0};  // faces read, the workers' included (the process's library only)
 
  private:
-  Owned<FT_LibraryRec_, FT_Done_FreeType> lib_;
+  Owned<FT_LibraryRec_, FT_Done_Library> lib_;
 };
 
 using FtFacePtr = Owned<FT_FaceRec_, FT_Done_Face>;
+using HbBlobPtr = Owned<hb_blob_t, hb_blob_destroy>;
+
+namespace {
+
+class Fd {
+ public:
+  // Never blocks on opening (a FIFO in a font's place) and reads only
+  // regular files.
+  explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+    struct stat st;
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ >= 0) size_ = st.st_size;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  off_t size() const { return size_; }
+
+ private:
+  int fd_;
+  off_t size_ = 0;
+};
+
+}  // namespace
+
+// A font file open for its faces: one descriptor, and the tables HarfBuzz
+// read from its faces, each kept once however many faces have the same
+// bytes (a collection's faces share most of theirs).
+class FontFile {
+ public:
+  explicit FontFile(const std::string& path) : fd(path) {}
+  Fd fd;
+
+  // The table `bytes` as one blob shared with any face of the file that
+  // read the same bytes.
+  hb_blob_t* share(hb_tag_t tag, std::vector<char>&& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    for (const Table& t : tables_)
+      if (t.tag == tag && t.hash == h && hb_blob_get_length(t.blob.get()) == bytes.size()) {
+        unsigned n = 0;
+        const char* data = hb_blob_get_data(t.blob.get(), &n);
+        if (std::memcmp(data, bytes.data(), n) == 0) return hb_blob_reference(t.blob.get());
+      }
+    auto* held = new std::vector<char>(std::move(bytes));
+    HbBlobPtr blob(hb_blob_create(held->data(), unsigned(held->size()), HB_MEMORY_MODE_READONLY, held,
+                                  [](void* p) { delete static_cast<std::vector<char>*>(p); }));
+    bytes_ += held->size();
+    tables_.push_back({tag, h, std::move(blob)});
+    return hb_blob_reference(tables_.back().blob.get());
+  }
+  size_t bytes() const { return bytes_; }
+
+ private:
+  struct Table {
+    hb_tag_t tag;
+    uint64_t hash;
+    HbBlobPtr blob;
+  };
+  std::vector<Table> tables_;
+  size_t bytes_ = 0;
+};
+
+// A FreeType stream over a file read with pread, through a small
+// read-ahead buffer: FreeType reads a face's tables and glyphs in many
+// small, mostly forward pieces. A file cut short under it gives a read
+// error, not a fault.
+struct Reader {
+  static constexpr size_t kAhead = 16384;
+  explicit Reader(int descriptor) : fd(descriptor) {}
+  int fd;
+  std::vector<unsigned char> buf;  // the file's bytes from `at`
+  unsigned long at = 0;
+
+  unsigned long read(unsigned long offset, unsigned char* out, unsigned long count) {
+    if (count >= kAhead) {
+      ssize_t n = ::pread(fd, out, count, off_t(offset));
+      return n < 0 ? 0 : static_cast<unsigned long>(n);
+    }
+    if (offset < at || offset + count > at + buf.size()) {
+      buf.resize(kAhead);
+      ssize_t n = ::pread(fd, buf.data(), kAhead, off_t(offset));
+      buf.resize(n < 0 ? 0 : size_t(n));
+      at = offset;
+    }
+    const unsigned long have =
+        offset - at < buf.size() ? std::min<unsigned long>(count, buf.size() - (offset - at)) : 0;
+    if (have) std::memcpy(out, buf.data() + (offset - at), have);
+    return have;
+  }
+};
 
 struct Face::Libraries {
   // In order of need, so that each goes after what rests on it: FreeType
-  // reads the bytes, HarfBuzz's font holds a reference to the FreeType face.
-  std::vector<FT_Byte> bytes;
+  // reads through the stream, HarfBuzz's fonts hold references to the
+  // FreeType face and to the face that reads its tables.
+  std::unique_ptr<Reader> reader;
+  FT_StreamRec stream{};
   FtFacePtr ft;
+  Owned<hb_face_t, hb_face_destroy> tables;
   Owned<hb_font_t, hb_font_destroy> hb;
   Owned<hb_buffer_t, hb_buffer_destroy> buf;
   std::array<hb_codepoint_t, 256> byte_glyphs{};  // a symbol face's glyph for each byte
@@ -53,44 +191,17 @@ struct Face::Libraries {
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// The whole file as it is now; a file cut short while it is read gives what
-// was there.
-bool read_file(const std::string& path, std::vector<FT_Byte>* out) {
-  Fd fd(path);
-  struct stat st;
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
-  out->resize(size_t(std::max<off_t>(st.st_size, 0)));
-  size_t got = 0;
-  while (got < out->size()) {
-    ssize_t n = ::pread(fd.get(), out->data() + got, out->size() - got, off_t(got));
-    if (n < 0) return false;
-    if (n == 0) break;
-    got += size_t(n);
-  }
-  out->resize(got);
-  return true;
-}
-
-// A FreeType stream that reads the file with pread into FreeType's own
-// buffers: a file cut short under it gives a read error, not a fault.
 unsigned long stream_read(FT_Stream s, unsigned long offset, unsigned char* buffer, unsigned long count) {
   if (count == 0) return offset <= s->size ? 0 : 1;  // a seek: 0 when it succeeds
-  ssize_t n = ::pread(int(s->descriptor.value), buffer, count, off_t(offset));
-  return n < 0 ? 0 : static_cast<unsigned long>(n);
+  return static_cast<Reader*>(s->descriptor.pointer)->read(offset, buffer, count);
+}
+
+// A stream for FT_Open_Args over `reader`, of the file's size.
+void make_stream(FT_StreamRec* stream, Reader* reader, off_t size) {
+  *stream = FT_StreamRec{};
+  stream->size = static_cast<unsigned long>(size);
+  stream->descriptor.pointer = reader;
+  stream->read = stream_read;
 }
 
 // Collects a FreeType outline as lines and cubics in font units.
@@ -172,9 +283,93 @@ FaceMetrics read_metrics(FT_Face f) {
   if (m.bbox_ymin >= m.bbox_ymax) {
     m.bbox_ymin = -m.descender;
     m.bbox_ymax = m.ascender;
+  } else {
+    // An ascent or descent more than an em past every glyph the face has
+    // is one its own bounding box contradicts (a broken table, a value
+    // written unsigned): it is bounded by the box.
+    if (m.ascender > m.bbox_ymax + m.em) m.ascender = std::max(m.bbox_ymax, 0);
+    if (m.descender > -m.bbox_ymin + m.em) m.descender = std::max(-m.bbox_ymin, 0);
   }
   m.italic = (f->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   return m;
+}
+
+// A table of the face, copied out by FreeType; empty when it has none.
+std::vector<char> load_table(FT_Face f, hb_tag_t tag) {
+  FT_ULong length = 0;
+  std::vector<char> bytes;
+  if (FT_Load_Sfnt_Table(f, tag, 0, nullptr, &length) != 0 || length == 0 || length > (1ul << 30)) return bytes;
+  bytes.resize(length);
+  if (FT_Load_Sfnt_Table(f, tag, 0, reinterpret_cast<FT_Byte*>(bytes.data()), &length) != 0) bytes.clear();
+  return bytes;
+}
+
+hb_blob_t* own_blob(std::vector<char>&& bytes) {
+  if (bytes.empty()) return nullptr;
+  auto* held = new std::vector<char>(std::move(bytes));
+  return hb_blob_create(held->data(), unsigned(held->size()), HB_MEMORY_MODE_READONLY, held,
+                        [](void* p) { delete static_cast<std::vector<char>*>(p); });
+}
+
+// A HarfBuzz face over a FreeType face's tables, each copied out when it is
+// first asked for; the whole file (tag 0) is never read.
+hb_face_t* tables_of(FT_Face f) {
+  hb_face_t* face = hb_face_create_for_tables(
+      [](hb_face_t*, hb_tag_t tag, void* user) -> hb_blob_t* {
+        return tag ? own_blob(load_table(static_cast<FT_Face>(user), tag)) : nullptr;
+      },
+      f, nullptr);
+  hb_face_set_upem(face, f->units_per_EM ? f->units_per_EM : 1000);
+  hb_face_set_glyph_count(face, unsigned(f->num_glyphs));
+  return face;
+}
+
+// A named instance of a variable font (a face index with an instance
+// number above its low 16 bits) set to the design coordinates its fvar
+// table gives, read by HarfBuzz: FreeType opens the instance itself, but
+// some versions read a negative coordinate as unsigned and clamp it.
+void set_named_instance(FT_Face f, hb_face_t* tables) {
+  unsigned instance = unsigned(f->face_index) >> 16;
+  if (instance == 0 || !FT_HAS_MULTIPLE_MASTERS(f)) return;
+  unsigned count = hb_ot_var_get_axis_count(tables);
+  if (count == 0 || count > 64 || instance > hb_ot_var_get_named_instance_count(tables)) return;
+  std::vector<float> design(count);
+  if (hb_ot_var_named_instance_get_design_coords(tables, instance - 1, &count, design.data()) == 0) return;
+  std::vector<FT_Fixed> coords(count);
+  for (unsigned i = 0; i < count; ++i) coords[i] = FT_Fixed(std::lround(double(design[i]) * 65536.0));
+  FT_Set_Var_Design_Coordinates(f, FT_UInt(count), coords.data());
+}
+
+// Whether a file name ends in one of these, ignoring case.
+bool ends_in(const std::string& file, std::initializer_list<const char*> suffixes) {
+  for (const char* sfx : suffixes) {
+    size_t n = std::strlen(sfx);
+    if (file.size() < n) continue;
+    bool same = true;
+    for (size_t i = 0; i < n && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(file[file.size() - n + i])) == sfx[i];
+    if (same) return true;
+  }
+  return false;
+}
+
+// A Type 1 face's metrics file beside it (the same name ending in .afm):
+// attached, so that its kerning pairs are used. FreeType reads it whole
+// while attaching it, through a pread stream like the face's own.
+void attach_metrics(FT_Face f, const std::string& file) {
+  if (!ends_in(file, {".pfb", ".pfa", ".t1"})) return;
+  std::string stem = file.substr(0, file.rfind('.'));
+  for (const char* ext : {".afm", ".AFM"}) {
+    Fd fd(stem + ext);
+    if (fd.get() < 0 || fd.size() <= 0 || fd.size() > (off_t(16) << 20)) continue;
+    Reader reader(fd.get());
+    FT_StreamRec stream;
+    make_stream(&stream, &reader, fd.size());
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &stream;
+    if (FT_Attach_Stream(f, &args) == 0) return;
+  }
 }
 
 // A bitmap face's metrics from its first strike, in pixels.
@@ -199,12 +394,10 @@ FaceMetrics read_strike_metrics(FT_Face f) {
 template <typename Use>
 bool with_stream_face(FT_Library lib, std::atomic<uint64_t>& reads, const std::string& file, int index, Use use) {
   Fd fd(file);
-  struct stat st;
-  if (!lib || fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
-  FT_StreamRec stream{};
-  stream.size = static_cast<unsigned long>(st.st_size);
-  stream.descriptor.value = fd.get();
-  stream.read = stream_read;
+  if (!lib || fd.get() < 0) return false;
+  Reader reader(fd.get());
+  FT_StreamRec stream;
+  make_stream(&stream, &reader, fd.size());
   FT_Open_Args args{};
   args.flags = FT_OPEN_STREAM;
   args.stream = &stream;
@@ -219,8 +412,17 @@ bool with_stream_face(FT_Library lib, std::atomic<uint64_t>& reads, const std::s
 std::optional<FaceMetrics> probe_with(FT_Library lib, std::atomic<uint64_t>& reads, const std::string& file,
                                       int index) {
   std::optional<FaceMetrics> m;
-  with_stream_face(lib, reads, file, index,
-                   [&](FT_Face f) { m = FT_IS_SCALABLE(f) ? read_metrics(f) : read_strike_metrics(f); });
+  with_stream_face(lib, reads, file, index, [&](FT_Face f) {
+    if (!FT_IS_SCALABLE(f)) {
+      m = read_strike_metrics(f);
+      return;
+    }
+    if (f->face_index >> 16) {
+      Owned<hb_face_t, hb_face_destroy> tables(tables_of(f));
+      set_named_instance(f, tables.get());
+    }
+    m = read_metrics(f);
+  });
   return m;
 }
 
@@ -300,7 +502,7 @@ std::vector<std::optional<FaceMetrics>> probe_all(const std::vector<std::pair<st
   size_t workers = std::min<size_t>(usable_cpus(), (faces.size() + kPerWorker - 1) / kPerWorker);
   std::atomic<size_t> next{0};
   auto work = [&] {
-    Library lib;
+    Library lib;  // its allocations counted too, but only faces opened for drawing measure them
     for (size_t i; (i = next.fetch_add(1)) < faces.size();)
       out[i] = probe_with(lib.get(), reads, faces[i].first, faces[i].second);
   };
@@ -319,19 +521,59 @@ FaceCache& FaceCache::get() { return Runtime::get().use<FaceCache>(); }
 
 FaceCache::FaceCache() : library_(Runtime::get().use<Library>()) {}
 
+size_t freetype_bytes() { return ft_allocated.load(); }
+
 std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool symbol) {
   auto key = std::make_pair(file, index);
-  auto it = faces_.find(key);
-  if (it != faces_.end()) return it->second;
+  if (auto it = open_.find(key); it != open_.end()) {
+    if (std::shared_ptr<Face> face = it->second.lock()) {
+      auto at = std::find(kept_.begin(), kept_.end(), face);
+      if (at != kept_.end())
+        kept_.splice(kept_.begin(), kept_, at);
+      else
+        kept_.push_front(face);
+      trim();
+      return face;
+    }
+  }
+  if (!library_.get()) return nullptr;
+  std::shared_ptr<FontFile> shared = files_[file].lock();
+  if (!shared) {
+    shared = std::make_shared<FontFile>(file);
+    if (shared->fd.get() < 0) {
+      files_.erase(file);
+      return nullptr;
+    }
+    files_[file] = shared;
+  }
   std::shared_ptr<Face> face(new Face);
+  face->file_ = shared;
   Face::Libraries& lib = *face->lib_;
-  if (!library_.get() || !read_file(file, &lib.bytes)) return nullptr;
+  const size_t before = ft_allocated.load();
+  lib.reader = std::make_unique<Reader>(shared->fd.get());
+  make_stream(&lib.stream, lib.reader.get(), shared->fd.size());
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &lib.stream;
   FT_Face f = nullptr;
   ++library_.reads;
-  if (FT_New_Memory_Face(library_.get(), lib.bytes.data(), FT_Long(lib.bytes.size()), index, &f) != 0 || !f)
-    return nullptr;
+  if (FT_Open_Face(library_.get(), &args, index, &f) != 0 || !f) return nullptr;
   lib.ft.reset(f);
   if (!FT_IS_SCALABLE(f)) return nullptr;
+  attach_metrics(f, file);
+  // HarfBuzz reads the tables through the file, which keeps one copy of
+  // each that several of its faces share.
+  lib.tables.reset(hb_face_create_for_tables(
+      [](hb_face_t*, hb_tag_t tag, void* user) -> hb_blob_t* {
+        auto* face = static_cast<Face*>(user);
+        if (!tag) return nullptr;
+        std::vector<char> bytes = load_table(face->lib_->ft.get(), tag);
+        return bytes.empty() ? nullptr : face->file_->share(tag, std::move(bytes));
+      },
+      face.get(), nullptr));
+  hb_face_set_upem(lib.tables.get(), f->units_per_EM ? f->units_per_EM : 1000);
+  hb_face_set_glyph_count(lib.tables.get(), unsigned(f->num_glyphs));
+  set_named_instance(f, lib.tables.get());
   face->symbol_ = symbol;
   if (symbol) {
     // Symbol faces map single bytes through their own encodings.
@@ -343,17 +585,62 @@ std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool s
   // One pixel per font unit: HarfBuzz then reports positions in font units
   // times 64, unhinted.
   FT_Set_Char_Size(f, 0, FT_F26Dot6(face->metrics_.em) * 64, 72, 72);
-  lib.hb.reset(hb_ft_font_create_referenced(f));
-  hb_ft_font_set_load_flags(lib.hb.get(), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-  if (symbol) {
-    // A font over the FreeType one whose character map is the table above.
-    Owned<hb_font_t, hb_font_destroy> sub(hb_font_create_sub_font(lib.hb.get()));
-    hb_font_set_funcs(sub.get(), byte_glyph_funcs(), &lib.byte_glyphs, nullptr);
-    lib.hb = std::move(sub);
-  }
+  Owned<hb_font_t, hb_font_destroy> ft_font(hb_ft_font_create_referenced(f));
+  hb_ft_font_set_load_flags(ft_font.get(), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+  // Glyphs and advances from FreeType; the layout tables from the face
+  // above.
+  lib.hb.reset(hb_font_create_sub_font(ft_font.get()));
+  hb_font_set_face(lib.hb.get(), lib.tables.get());
+  if (symbol) hb_font_set_funcs(lib.hb.get(), byte_glyph_funcs(), &lib.byte_glyphs, nullptr);
   lib.buf.reset(hb_buffer_create());
-  faces_[key] = face;
+  face->ft_bytes_ = ft_allocated.load() - std::min(before, ft_allocated.load()) + Reader::kAhead;
+  open_[key] = face;
+  kept_.push_front(face);
+  trim();
   return face;
+}
+
+void FaceCache::drop() {
+  open_.clear();
+  kept_.clear();
+  files_.clear();
+}
+
+size_t FaceCache::size() const {
+  size_t n = 0;
+  for (const auto& [key, face] : open_) n += !face.expired();
+  return n;
+}
+
+// Faces no one but the cache holds, and the shared tables of files only
+// such faces use.
+size_t FaceCache::kept_bytes() const {
+  size_t bytes = 0;
+  std::vector<const FontFile*> files;
+  for (const std::shared_ptr<Face>& face : kept_) {
+    if (face.use_count() > 1) continue;
+    bytes += face->bytes();
+    files.push_back(face->file().get());
+  }
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  for (const FontFile* f : files) bytes += f->bytes();
+  return bytes;
+}
+
+void FaceCache::trim() {
+  // At most this many faces kept, each with its file open.
+  constexpr size_t kMaxKept = 64;
+  // The most recently used face stays: its caller is about to use it.
+  while (kept_.size() > 1 && (kept_.size() > kMaxKept || kept_bytes() > budget_)) {
+    auto last = std::prev(kept_.end());
+    // A face in use counts for nothing here; the oldest unused one goes.
+    while (last != kept_.begin() && last->use_count() > 1) --last;
+    if (last == kept_.begin()) break;
+    kept_.erase(last);
+  }
+  for (auto it = open_.begin(); it != open_.end();) it = it->second.expired() ? open_.erase(it) : std::next(it);
+  for (auto it = files_.begin(); it != files_.end();) it = it->second.expired() ? files_.erase(it) : std::next(it);
 }
 
 Face::Face() : lib_(std::make_unique<Libraries>()) {}
@@ -393,6 +680,7 @@ const GlyphOutline& Face::outline(unsigned glyph) {
   if (it != outlines_.end()) return it->second;
   GlyphOutline& path = outlines_[glyph];
   FT_Face f = lib_->ft.get();
+  const size_t before = ft_allocated.load();
   if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
       f->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
     FT_Outline_Funcs funcs{move_to, line_to, conic_to, cubic_to, 0, 0};
@@ -400,6 +688,9 @@ const GlyphOutline& Face::outline(unsigned glyph) {
     FT_Outline_Decompose(&f->glyph->outline, &funcs, &c);
     if (c.open) path.close();
   }
+  const size_t after = ft_allocated.load();
+  if (after > before) ft_bytes_ += after - before;
+  outline_bytes_ += sizeof path + 64 + path.segments().size() * sizeof(Segment);
   return path;
 }
 

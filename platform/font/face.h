@@ -3,13 +3,18 @@
 // Neither library shows in this header: the objects they make are the
 // face's own, in face.cpp.
 //
-// A face is read from memory the process owns, never from a map of the
-// file: a font file rewritten or cut short under a running program then
-// changes nothing it draws, where a map would fault past the new end.
+// A face is read from its file with pread, only the parts FreeType and
+// HarfBuzz ask for, never through a map of the file: a font file rewritten
+// or cut short under a running program gives read errors (glyphs left
+// out), not a fault past the new end. A file replaced by another (renamed
+// over it) changes nothing an open face draws: the face keeps the file it
+// opened. The faces of one file share its descriptor and the tables that
+// are the same bytes (a collection's shared tables are read once).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,6 +79,8 @@ struct ShapedGlyph {
   int x_advance = 0, y_advance = 0, x_offset = 0, y_offset = 0;
 };
 
+class FontFile;
+
 class Face {
  public:
   ~Face();
@@ -88,39 +95,69 @@ class Face {
   // The unhinted outline of a glyph in font units (cached).
   const GlyphOutline& outline(unsigned glyph);
 
+  // What the face holds in memory: FreeType's structures, the outlines
+  // made, and the tables HarfBuzz read (those shared with other faces of
+  // the file counted by the file, see FontFile).
+  size_t bytes() const { return ft_bytes_ + outline_bytes_; }
+  const std::shared_ptr<FontFile>& file() const { return file_; }
+
  private:
   friend class FaceCache;
-  struct Libraries;  // the file's bytes, the FreeType face over them and the HarfBuzz font
+  struct Libraries;  // the FreeType face over the file's stream and the HarfBuzz font
   Face();
+  std::shared_ptr<FontFile> file_;  // goes after lib_, which reads through it
   std::unique_ptr<Libraries> lib_;
   FaceMetrics metrics_;
   bool symbol_ = false;
+  size_t ft_bytes_ = 0, outline_bytes_ = 0;
   std::unordered_map<unsigned, GlyphOutline> outlines_;
 };
 
 class Library;
 
 // The process's face cache: one opened Face per file and index, all in the
-// one FreeType library, which the cache outlives.
+// one FreeType library, which the cache outlives. Faces in use (held by a
+// font) stay open while they are held; of the others, those used most
+// recently are kept, up to a budget of bytes and of open files, so that
+// listing thousands of faces does not hold them all.
 class FaceCache {
  public:
   static FaceCache& get();
   FaceCache();
 
-  // Null when FreeType cannot open file/index as a scalable face.
+  // Null when FreeType cannot open file/index as a scalable face. The face
+  // is the most recently used; it stays open at least until the next open.
   std::shared_ptr<Face> open(const std::string& file, int index, bool symbol);
-  void drop() { faces_.clear(); }
-  size_t size() const { return faces_.size(); }
+  // Forgets every face: the next open reads the file afresh. Faces in use
+  // keep what they hold.
+  void drop();
+  // How many faces are open, in use or kept.
+  size_t size() const;
+  // What the faces not in use keep, in bytes (their files' shared tables
+  // included), and the most they may keep.
+  size_t kept_bytes() const;
+  size_t budget() const { return budget_; }
+  void set_budget(size_t bytes) {
+    budget_ = bytes;
+    trim();
+  }
 
  private:
+  void trim();
+
   Library& library_;
-  std::map<std::pair<std::string, int>, std::shared_ptr<Face>> faces_;
+  size_t budget_ = size_t(32) << 20;
+  std::map<std::pair<std::string, int>, std::weak_ptr<Face>> open_;
+  std::list<std::shared_ptr<Face>> kept_;                 // most recently used first
+  std::map<std::string, std::weak_ptr<FontFile>> files_;  // one descriptor per file
 };
 
 inline std::shared_ptr<Face> open_cached(const std::string& file, int index, bool symbol) {
   return FaceCache::get().open(file, index, symbol);
 }
 inline void drop_face_cache() { FaceCache::get().drop(); }
+// How many bytes FreeType holds in the process's library now.
+size_t freetype_bytes();
 // How many faces the cache holds open.
 inline size_t cached_faces() { return FaceCache::get().size(); }
 

@@ -24,7 +24,10 @@ namespace {
 
 // Bumped whenever the record's fields or their meaning change. The
 // FreeType version is part of the header too: metrics are what it reads.
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
+
+// The largest cache file read: some hundred thousand faces.
+constexpr off_t kMaxFile = off_t(64) << 20;
 
 std::string header() {
   return "typelab-face-records " + std::to_string(kVersion) + " freetype " + std::to_string(FREETYPE_MAJOR) + "." +
@@ -59,6 +62,19 @@ std::array<long long, kFields> fields(const FaceMetrics& m) {
           m.bbox_ymax,
           m.italic ? 1 : 0};
 }
+// Whether every value is one a face can have: an em of 1 to 65535 units,
+// positive extents, classes within their tables' ranges, and lengths within
+// a few ems, so that scaling and negating them stays in range.
+bool in_range(const std::array<long long, kFields>& v) {
+  const long long em = v[0];
+  if (em < 1 || em > 65535) return false;
+  const long long bound = 64 * 65536;
+  for (size_t i = 1; i < kFields - 1; ++i)
+    if (v[i] < -bound || v[i] > bound) return false;
+  if (v[7] < 0 || v[7] > 65535 || v[8] < 0 || v[8] > 65535) return false;  // weight and width classes
+  return v[kFields - 1] == 0 || v[kFields - 1] == 1;
+}
+
 FaceMetrics from_fields(const std::array<long long, kFields>& v) {
   FaceMetrics m;
   int* out[] = {&m.em,
@@ -84,7 +100,7 @@ FaceMetrics from_fields(const std::array<long long, kFields>& v) {
 // Reads tab-separated fields of one line, in place.
 class Fields {
  public:
-  Fields(const std::string& s, size_t at, size_t end) : s_(s), at_(at), end_(end) {}
+  Fields(std::string_view s, size_t at, size_t end) : s_(s), at_(at), end_(end) {}
   bool text(std::string_view* out) {
     if (at_ > end_) return false;
     // Fields are short: a plain scan beats a call to find one tab.
@@ -120,20 +136,24 @@ class Fields {
   bool done() const { return at_ > end_; }
 
  private:
-  const std::string& s_;
+  std::string_view s_;
   size_t at_, end_;
 };
 
-// The whole of a file, read in one go.
-bool read_file(const std::string& path, std::string* out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The cache file, if it is a regular file of a sane size: opened without
+// blocking (a FIFO in its place) or following a link, read up to the size
+// it had when opened.
+bool read_cache(const std::string& path, std::string* out, Stamp* stamp) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return false;
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok) out->resize(size_t(st.st_size));
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFile;
+  if (ok) {
+    *stamp = {st.st_size, st.st_mtim};
+    out->resize(size_t(st.st_size));
+  }
   size_t done = 0;
-  while (ok) {
-    if (done == out->size()) out->resize(done + 4096);  // grown since fstat
+  while (ok && done < out->size()) {
     ssize_t n = ::read(fd, out->data() + done, out->size() - done);
     if (n < 0 && errno == EINTR) continue;
     ok = n >= 0;
@@ -141,11 +161,19 @@ bool read_file(const std::string& path, std::string* out) {
     done += size_t(n);
   }
   ::close(fd);
-  out->resize(done);
+  out->resize(ok ? done : 0);
   return ok;
 }
 
 }  // namespace
+
+std::string records_header() { return header(); }
+
+std::string records_end(std::string_view before, size_t count) {
+  char sum[17];
+  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fnv1a(before.data(), before.size())));
+  return "end\t" + std::to_string(count) + "\t" + sum + "\n";
+}
 
 Stamp stamp_of(const std::string& file) {
   struct stat st;
@@ -153,7 +181,7 @@ Stamp stamp_of(const std::string& file) {
   return {st.st_size, st.st_mtim};
 }
 
-std::string FaceRecords::default_path() {
+std::string FaceRecords::path_for(const std::vector<std::string>& dirs) {
   const char* off = std::getenv("TYPELAB_FONT_CACHE");
   if (off && std::strcmp(off, "0") == 0) return {};
   std::string dir;
@@ -163,33 +191,33 @@ std::string FaceRecords::default_path() {
     dir = std::string(home) + "/.cache";
   else
     return {};
-  return dir + "/typelab/faces";
+  std::string all;
+  for (const std::string& d : dirs) all += d + "\n";
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(all.data(), all.size())));
+  return dir + "/typelab/faces-" + hex;
 }
 
 FaceRecords::FaceRecords(std::string path) : path_(std::move(path)) {}
 
-// The whole file or nothing: a header of this version, records, and an end
-// line with their count and the checksum of all that precedes it.
-void FaceRecords::load() {
-  loaded_ = true;
-  if (path_.empty()) return;
-  std::string s;
-  if (!read_file(path_, &s)) return;
+// The whole or nothing: a header of this version, records, and an end line
+// with their count and the checksum of all that precedes it.
+bool parse_records(std::string_view s, RecordMap* out) {
+  out->clear();
   const std::string head = header();
-  dirty_ = true;  // unless it reads whole, it is written anew
-  if (s.compare(0, head.size(), head) != 0 || s.empty() || s.back() != '\n') return;
+  if (s.size() < head.size() || s.compare(0, head.size(), head) != 0 || s.back() != '\n') return false;
   size_t last = s.rfind('\n', s.size() - 2);
-  if (last == std::string::npos || last + 1 < head.size()) return;
+  if (last == std::string::npos || last + 1 < head.size()) return false;
   Fields end(s, last + 1, s.size() - 1);
   std::string word, sum;
   long long count = 0;
-  if (!end.text(&word) || word != "end" || !end.number(&count) || !end.text(&sum) || !end.done()) return;
+  if (!end.text(&word) || word != "end" || !end.number(&count) || !end.text(&sum) || !end.done()) return false;
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(s.data(), last + 1)));
-  if (sum != hex) return;
+  if (sum != hex || count < 0 || count > (1LL << 24)) return false;
 
-  std::unordered_map<std::string, FaceRecord> read;
-  read.reserve(size_t(std::max(0LL, std::min(count, 1LL << 20))));
+  RecordMap read;
+  read.reserve(size_t(count));
   for (size_t at = head.size(); at < last + 1;) {
     size_t nl = s.find('\n', at);
     Fields f(s, at, nl);
@@ -198,7 +226,10 @@ void FaceRecords::load() {
     long long index, size, sec, nsec, ok;
     if (!f.text(&file) || !f.number(&index) || !f.number(&size) || !f.number(&sec) || !f.number(&nsec) ||
         !f.number(&ok))
-      return;
+      return false;
+    if (file.empty() || file[0] != '/' || index < 0 || index > 0x7FFFFFFF || size < 0 || nsec < 0 || nsec > 999999999 ||
+        (ok != 0 && ok != 1))
+      return false;
     FaceRecord r;
     r.stamp.size = off_t(size);
     r.stamp.mtime.tv_sec = time_t(sec);
@@ -206,17 +237,31 @@ void FaceRecords::load() {
     if (ok) {
       std::array<long long, kFields> v;
       for (long long& x : v)
-        if (!f.number(&x)) return;
+        if (!f.number(&x)) return false;
+      if (!in_range(v)) return false;
       r.metrics = from_fields(v);
     }
-    if (!f.done()) return;
+    if (!f.done()) return false;
     read[key(std::string(file), int(index))] = r;
   }
-  if (read.size() != size_t(count)) return;
+  if (read.size() != size_t(count)) return false;
+  *out = std::move(read);
+  return true;
+}
+
+void FaceRecords::load() {
+  loaded_ = true;
+  if (path_.empty()) return;
+  std::string s;
+  RecordMap read;
+  if (!read_cache(path_, &s, &file_stamp_)) return;
+  if (!parse_records(s, &read)) {
+    dirty_ = true;  // written anew
+    return;
+  }
   // Records put before the file was read are newer than its own.
   for (auto& [k, r] : records_) read[k] = r;
   records_ = std::move(read);
-  dirty_ = false;
 }
 
 const FaceRecord* FaceRecords::find(const std::string& file, int index, const Stamp& stamp) {
@@ -230,14 +275,29 @@ void FaceRecords::put(const std::string& file, int index, const FaceRecord& reco
   dirty_ = true;
 }
 
-bool FaceRecords::save() {
+bool FaceRecords::save(const std::function<bool(const std::string&)>& keep) {
   if (!loaded_) load();
   if (path_.empty() || !dirty_) return true;
+  // What another process wrote since the file was read is taken in: a
+  // record of ours wins over its.
+  {
+    std::string s;
+    Stamp now;
+    RecordMap theirs;
+    if (read_cache(path_, &s, &now) && !(now == file_stamp_) && parse_records(s, &theirs))
+      for (auto& [k, r] : theirs) records_.emplace(k, r);
+  }
   std::ostringstream out;
   out << header();
   size_t count = 0;
   std::unordered_map<std::string, Stamp> now;  // one stat per file
-  for (const auto& [k, r] : records_) {
+  std::vector<const std::pair<const std::string, FaceRecord>*> order;
+  for (const auto& rec : records_)
+    if (keep(rec.first)) order.push_back(&rec);
+  std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->first < b->first; });
+  for (const auto* rec : order) {
+    const std::string& k = rec->first;
+    const FaceRecord& r = rec->second;
     size_t nl = k.rfind('\n');
     std::string file = k.substr(0, nl);
     // A name the format cannot hold is not kept.
@@ -253,9 +313,7 @@ bool FaceRecords::save() {
     ++count;
   }
   std::string body = out.str();
-  char sum[17];
-  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fnv1a(body.data(), body.size())));
-  body += "end\t" + std::to_string(count) + "\t" + sum + "\n";
+  body += records_end(body, count);
 
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -274,6 +332,7 @@ bool FaceRecords::save() {
     ::unlink(tmp.c_str());
     return false;
   }
+  file_stamp_ = stamp_of(path_);
   dirty_ = false;
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <utility>
 
 namespace tl::font {
 namespace {
@@ -20,18 +21,20 @@ bool exists(const std::string& dir) {
 
 }  // namespace
 
-FontWatch::FontWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+FontWatch::FontWatch() = default;
 
 FontWatch::~FontWatch() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 bool FontWatch::watch(const std::vector<std::string>& dirs) {
-  changed_ = false;
-  touched_.clear();
+  if (!started_) {
+    started_ = true;
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  }
   missing_.clear();
   if (fd_ < 0) return ok_ = false;
-  drain();  // what came before is the old set's
+  drain();  // what came before is the old set's, named by its directories
   std::unordered_map<int, std::string> now;
   ok_ = true;
   for (const std::string& dir : dirs) {
@@ -46,9 +49,16 @@ bool FontWatch::watch(const std::vector<std::string>& dirs) {
   for (const auto& [wd, dir] : dirs_)
     if (!now.count(wd)) inotify_rm_watch(fd_, wd);
   dirs_ = std::move(now);
-  changed_ = false;
-  touched_.clear();
   return ok_;
+}
+
+void FontWatch::stop() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  started_ = ok_ = changed_ = false;
+  dirs_.clear();
+  missing_.clear();
+  touched_.clear();
 }
 
 void FontWatch::drain() {
@@ -90,9 +100,10 @@ bool FontWatch::touched(const std::string& file) {
   return !touched_.empty() && touched_.count(file) > 0;
 }
 
-std::unordered_set<std::string> FontWatch::touched_files() {
+std::unordered_set<std::string> FontWatch::take() {
   if (active()) drain();
-  return touched_;
+  changed_ = false;
+  return std::exchange(touched_, {});
 }
 
 }  // namespace tl::font

@@ -2,7 +2,8 @@
 // deleted, moved, its attributes changed, or written and closed (an
 // in-place rewrite, which leaves the directory's own time alone). A
 // directory that does not exist yet cannot be watched; its appearance is
-// seen by looking for it when asked.
+// seen by looking for it when asked. Nothing is set up until the first
+// watch().
 #pragma once
 
 #include <string>
@@ -19,24 +20,30 @@ class FontWatch {
   FontWatch(const FontWatch&) = delete;
   FontWatch& operator=(const FontWatch&) = delete;
 
-  // Watches these directories (and only these) from now on, forgetting
-  // the changes seen so far. False when inotify cannot watch them all: the
+  // Watches these directories (and only these) from now on; changes seen
+  // and not yet taken stay. False when inotify cannot watch them all: the
   // caller then keeps its own check.
   bool watch(const std::vector<std::string>& dirs);
+  bool started() const { return started_; }
+  // Stops watching and forgets every event: the next watch() starts anew.
+  void stop();
   bool active() const { return fd_ >= 0 && ok_; }
 
   // Reads the events that came since the last look, without waiting;
-  // whether anything changed since watch().
+  // whether anything changed since the last take().
   bool changed();
-  // Whether `file` was named by an event since watch() (drained first).
+  // Whether `file` was named by an event since the last take() (drained
+  // first).
   bool touched(const std::string& file);
-  // The paths named by events since watch() (drained first).
-  std::unordered_set<std::string> touched_files();
+  // The paths named by events since the last take(), which are then
+  // forgotten: events that come after it are kept for the next look.
+  std::unordered_set<std::string> take();
 
  private:
   void drain();
 
   int fd_ = -1;
+  bool started_ = false;
   bool ok_ = false;
   bool changed_ = false;
   std::unordered_map<int, std::string> dirs_;  // watch descriptor -> directory

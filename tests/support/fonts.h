@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/env.h"
 #include "support/temp_dir.h"
@@ -19,6 +20,11 @@ inline const std::string kDingbats = "/usr/share/fonts/opentype/urw-base35/D0500
 // An 8-pel bitmap face of one glyph, "Tiny Bitmap", in BDF, the plain-text
 // bitmap format.
 extern const char kBitmapFont[];
+
+// A font collection (.ttc) of these TrueType or OpenType files' faces, in
+// order; a table of the same bytes in several of them is stored once, as
+// collections share their tables.
+std::string collection_of(const std::vector<std::string>& files);
 
 // The configuration lists two font directories: one to fill and one that
 // does not exist yet (as most users' ~/.fonts). Making it touches nothing

@@ -155,6 +155,48 @@ TEST(GpiQueryFonts, ListsBitmapFacesWithoutTheOutlineBitAndLeavesOutWhatFreeType
   EXPECT_EQ(names(query_fonts(ps.hps())), (std::vector<std::string>{"DejaVu Sans", "Tiny Bitmap"}));
 }
 
+// Faces whose names meet when cut to 31 bytes (tests/fixtures/long-*.ttf).
+TEST(GpiQueryFonts, GivesEveryDistinctFaceItsOwnNameAndRealisesEachByIt) {
+  PrivateFonts fonts;
+  const std::string fixtures = std::string(TYPELAB_SOURCE_DIR) + "/tests/fixtures/";
+  for (const char* f : {"long-regular.ttf", "long-bold.ttf", "long-bold-copy.ttf", "long-bold-italic.ttf",
+                        "long-light-italic.ttf", "long-a.ttf", "long-b.ttf"})
+    fonts.link(fixtures + f, f);
+  fonts.link(kSans, "sans.ttf");
+  fonts.link("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-BoldOblique.ttf", "cut.ttf");
+  tl::font::Catalog::get().reload();
+  MemoryPS ps;
+  const std::vector<FONTMETRICS> fm = query_fonts(ps.hps());
+  EXPECT_EQ(names(fm), (std::vector<std::string>{
+                           "DejaVu Sans",
+                           "DejaVu Sans Condensed Bold Obli",  // cut as before: no other face meets it
+                           "Fixture Extraordinarily Bd #2",
+                           "Fixture Extraordinarily Long Bd",
+                           "Fixture Quite Long SemiExpanded",  // fits: as it is
+                           "Fixture Quite Long SmExp Bd",      // two copies of one face
+                           "Fixture Quite Long SmExp Bd",
+                           "Fixture Quite Long SmExp Bd It",
+                           "Fixture Quite Long SmExp Lt It",
+                       }));
+  // Each name, without its registry number, realises a face of its own
+  // family and style.
+  const auto& faces = tl::font::Catalog::get().faces();
+  ASSERT_EQ(faces.size(), fm.size());
+  for (size_t i = 0; i < fm.size(); ++i) {
+    SCOPED_TRACE(fm[i].szFacename);
+    EXPECT_LE(std::strlen(fm[i].szFacename), 31u);
+    FATTRS fat{};
+    fat.usRecordLength = sizeof fat;
+    std::strcpy(fat.szFacename, fm[i].szFacename);
+    ASSERT_EQ(GpiCreateLogFont(ps.hps(), nullptr, 1, &fat), FONT_MATCH);
+    ASSERT_TRUE(GpiSetCharSet(ps.hps(), 1));
+    EXPECT_EQ(ps.ps().face_info().family, faces[i]->family);
+    EXPECT_EQ(ps.ps().face_info().style, faces[i]->style);
+    GpiSetCharSet(ps.hps(), LCID_DEFAULT);
+    GpiDeleteSetId(ps.hps(), 1);
+  }
+}
+
 TEST(GpiCreateLogFont, AFontThatWentAwayAfterItWasListedRealisesLikeAnUnknownFace) {
   PrivateFonts fonts;
   fonts.link(kSans, "a.ttf");

@@ -4,18 +4,26 @@
 // short). Also symbol faces whose letters only one of their charmaps maps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "font/catalog.h"
 #include "font/face.h"
+#include "font/records.h"
 #include "shell/toolkit.h"
 #include "support/anchor.h"
 #include "support/env.h"
@@ -102,7 +110,7 @@ class SixFaces : public ::testing::Test {
   ScopedEnv xdg{"XDG_CACHE_HOME", cache_home.path()};
   ScopedEnv cache_on{"TYPELAB_FONT_CACHE", std::nullopt};
   PrivateFonts fonts;
-  const std::string cache_file = cache_home.file("typelab/faces");
+  const std::string cache_file = Catalog::get().records_path();
 };
 
 // Realises Liberation Serif, measures it and draws in it.
@@ -174,7 +182,7 @@ TEST_F(SixFaces, TheCacheFileHoldsOnlyWhileItsFilesAndItsOwnBytesAreUnchanged) {
   // A cache file cut short, corrupted, of another version, or not one at
   // all is ignored, every face read, and the file written anew.
   const std::string good = slurp(cache_file);
-  const std::string version = "typelab-face-records 1 ";
+  const std::string version = "typelab-face-records 2 ";
   ASSERT_EQ(good.compare(0, version.size(), version), 0);
   struct Case {
     const char* what;
@@ -200,6 +208,138 @@ TEST_F(SixFaces, TheCacheFileHoldsOnlyWhileItsFilesAndItsOwnBytesAreUnchanged) {
     new_process();
     EXPECT_EQ(reads([] { listed(); }), 0u);
   }
+}
+
+// Whatever stands in the cache file's place, a start neither hangs nor
+// runs out of memory: it reads the faces and puts a cache file there.
+TEST_F(SixFaces, ACacheFileThatIsNoPlainFileOfSaneSizeIsReplaced) {
+  const std::vector<std::string> all = listed();
+  const std::string good = slurp(cache_file);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(cache_file.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", cache_file); }},
+      {"a link to the good file",
+       [&] {
+         std::ofstream(cache_file + ".elsewhere") << good;
+         fs::create_symlink(cache_file + ".elsewhere", cache_file);
+       }},
+      {"100 GB, sparse",
+       [&] {
+         std::ofstream(cache_file) << good;
+         ASSERT_EQ(::truncate(cache_file.c_str(), off_t(100) << 30), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(cache_file);
+    c.make();
+    new_process();
+    EXPECT_EQ(reads([&] { EXPECT_EQ(listed(), all); }), 6u);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cache_file)));
+    new_process();
+    EXPECT_EQ(reads([] { listed(); }), 0u);
+  }
+}
+
+// A record whose checksum holds but whose values no face can have: the
+// file is not trusted at all.
+TEST_F(SixFaces, ACacheFileWithValuesOutOfRangeIsIgnored) {
+  const std::vector<std::string> all = listed();
+  const std::string good = slurp(cache_file);
+  const size_t body_end = good.rfind("end\t");
+  auto with_field = [&](size_t field, const std::string& value) {
+    // The first record with metrics (its sixth field 1), its field (0:
+    // the file) replaced; the end line made right again.
+    std::istringstream in(good.substr(0, body_end));
+    std::string line, out;
+    std::getline(in, line);
+    out = line + "\n";
+    size_t count = 0;
+    for (bool done = false; std::getline(in, line); ++count) {
+      std::vector<std::string> f;
+      std::istringstream fields(line);
+      for (std::string v; std::getline(fields, v, '\t');) f.push_back(v);
+      if (!done && f.size() > field && f[5] == "1") {
+        f[field] = value;
+        done = true;
+      }
+      for (size_t i = 0; i < f.size(); ++i) out += (i ? "\t" : "") + f[i];
+      out += "\n";
+    }
+    return out + tl::font::records_end(out, count);
+  };
+  struct Case {
+    size_t field;
+    const char* value;
+  } cases[] = {
+      {0, "relative/name.ttf"},
+      {1, "-1"},
+      {2, "-5"},
+      {4, "1000000000"},
+      {5, "2"},
+      {6, "0"},             // an em of no units
+      {7, "-2147483648"},   // an ascender that cannot be negated
+      {8, "999999999999"},  // a descender past what an int holds
+      {21, "7"},            // italic neither 0 nor 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.field) + " = " + c.value);
+    std::ofstream(cache_file, std::ios::binary | std::ios::trunc) << with_field(c.field, c.value);
+    new_process();
+    EXPECT_EQ(reads([&] { EXPECT_EQ(listed(), all); }), 6u);
+    new_process();
+    EXPECT_EQ(reads([] { listed(); }), 0u);
+  }
+}
+
+TEST_F(SixFaces, TheCacheFileKeepsOnlyTheFacesOfItsConfigurationThatAreInstalled) {
+  listed();
+  EXPECT_NE(slurp(cache_file).find(fonts.path("c.otf")), std::string::npos);
+  fonts.remove("c.otf");
+  fonts.link(kSerif, "g.ttf");
+  new_process();
+  EXPECT_EQ(reads([] { listed(); }), 1u);
+  const std::string now = slurp(cache_file);
+  EXPECT_EQ(now.find(fonts.path("c.otf")), std::string::npos);
+  EXPECT_NE(now.find(fonts.path("g.ttf")), std::string::npos);
+
+  // Another configuration has a file of its own; this one's stays.
+  {
+    PrivateFonts other;
+    other.link(kMono, "m.ttf");
+    new_process();
+    EXPECT_EQ(listed(), std::vector<std::string>{"DejaVu Sans Mono"});
+    EXPECT_NE(Catalog::get().records_path(), cache_file);
+    EXPECT_EQ(slurp(Catalog::get().records_path()).find(fonts.path("a.ttf")), std::string::npos);
+  }
+  EXPECT_EQ(slurp(cache_file), now);
+}
+
+TEST(FaceRecords, WritersAtOnceLoseNothingButTheReading) {
+  TempDir dir;
+  const std::string path = dir.file("faces");
+  const tl::font::Stamp a = tl::font::stamp_of(kSans), b = tl::font::stamp_of(kSerif);
+  tl::font::FaceRecords one(path), two(path);
+  EXPECT_EQ(one.find(kSans, 0, a), nullptr);  // both read the file (none yet)
+  EXPECT_EQ(two.find(kSerif, 0, b), nullptr);
+  tl::font::FaceMetrics m;
+  m.em = 2048;
+  one.put(kSans, 0, {a, m});
+  two.put(kSerif, 0, {b, std::nullopt});
+  auto all = [](const std::string&) { return true; };
+  ASSERT_TRUE(one.save(all));
+  ASSERT_TRUE(two.save(all));  // takes in what the first wrote
+  tl::font::FaceRecords later(path);
+  const tl::font::FaceRecord* got = later.find(kSans, 0, a);
+  ASSERT_NE(got, nullptr);
+  ASSERT_TRUE(got->metrics);
+  EXPECT_EQ(got->metrics->em, 2048);
+  got = later.find(kSerif, 0, b);
+  ASSERT_NE(got, nullptr);
+  EXPECT_FALSE(got->metrics);
 }
 
 TEST_F(SixFaces, ACacheThatCannotBeWrittenOrIsTurnedOffIsNoError) {
@@ -243,25 +383,114 @@ TEST(FontChanges, AnInPlaceRewriteAtTheSameSizeIsAChange) {
   EXPECT_EQ(listed(), (std::vector<std::string>{"DejaVu Sans"}));
 }
 
-TEST(FontChanges, AFontFileCutShortUnderAnOpenFaceStillDraws) {
+// Links made and removed while a program keeps asking: once the burst is
+// over, the next question gives the list the folder holds, whatever the
+// rebuilds in between saw.
+TEST(FontChanges, ABurstOfChangesWhileAskingNeverLeavesTheListStale) {
+  PrivateFonts fonts;
+  Anchor app;
+  const std::string sources[] = {kSans, kSerif, kMono};
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::atomic<bool> over{false};
+    std::thread churn([&] {
+      for (int i = 0; i < 60; ++i) {
+        fonts.link(sources[i % 3], "r" + std::to_string(round) + "-" + std::to_string(i) + ".ttf");
+        if (i % 4 == 3) fonts.remove("r" + std::to_string(round) + "-" + std::to_string(i - 2) + ".ttf");
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+      over = true;
+    });
+    while (!over) GpiQueryFontAction(app.hab(), QFA_PUBLIC);
+    churn.join();
+    GpiQueryFontAction(app.hab(), QFA_PUBLIC);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(fonts.path("x")).parent_path())) files += e.is_symlink();
+    EXPECT_EQ(listed().size(), files);
+  }
+}
+
+// Where inotify cannot be set up, a file rewritten in place (its
+// directory's time unchanged) is still noticed at the next question, by
+// its own size and time.
+TEST(FontChanges, WithoutInotifyAnInPlaceRewriteIsNoticedByTheFilesOwnStamp) {
+  PrivateFonts fonts;
+  fonts.copy(kSans, "a.ttf");
+  fonts.copy(kSerif, "b.ttf");
+  Catalog::get().reload();
+  Catalog::get().unwatch();
+  {
+    // No descriptor to be had: inotify_init1 fails, as when the process
+    // is out of them.
+    rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowest_free = ::dup(0);
+    ASSERT_GE(lowest_free, 0);
+    ::close(lowest_free);
+    rlimit none = before;
+    none.rlim_cur = rlim_t(lowest_free);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    EXPECT_EQ(Catalog::get().refresh(), Catalog::Refresh::Unchanged);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+  }
+  ASSERT_EQ(listed(), (std::vector<std::string>{"DejaVu Sans", "Liberation Serif"}));
+  struct stat st;
+  ASSERT_EQ(::stat(fonts.path("b.ttf").c_str(), &st), 0);
+  rewrite_in_place(fonts.path("b.ttf"), slurp(kMono));
+  // Within the same second, too: the time is compared to the nanosecond.
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+  ASSERT_EQ(utimensat(AT_FDCWD, fonts.path("b.ttf").c_str(), times, 0), 0);
+  EXPECT_EQ(Catalog::get().refresh(), Catalog::Refresh::Changed);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"DejaVu Sans", "DejaVu Sans Mono"}));
+  EXPECT_EQ(Catalog::get().refresh(), Catalog::Refresh::Unchanged);
+  Catalog::get().unwatch();  // inotify again for the tests after this one
+}
+
+// An open face reads its file as it goes. A file replaced by another
+// (renamed over it, as package managers do) changes nothing it draws; one
+// cut short in place loses the glyphs not read yet, and nothing worse.
+TEST(FontChanges, AFontFileReplacedOrCutShortUnderAnOpenFaceIsNoFault) {
   PrivateFonts fonts;
   fonts.copy(kSerif, "b.ttf");
+  fonts.copy(kMono, "m.ttf");
   Catalog::get().refresh();
-  MemoryPS ps(400, 100);
-  GpiErase(ps.hps());
-  CreateOutlineFont(ps.hps(), 1, "Liberation Serif", 0, 0);
-  GpiSetCharSet(ps.hps(), 1);
-  set_box(ps.hps(), 32);
-  POINTL at{10, 60};
-  GpiCharStringAt(ps.hps(), &at, 2, "He");  // the face is open
-  ASSERT_EQ(::truncate(fonts.path("b.ttf").c_str(), 1024), 0);
-  const int before = ink(ps, 400, 100);
-  // Glyphs not yet loaded: read from the face's own bytes, not the file.
-  POINTL next{10, 20};
-  GpiCharStringAt(ps.hps(), &next, 4, "WXYZ");
-  EXPECT_GT(ink(ps, 400, 100), before + 200);
-  GpiSetCharSet(ps.hps(), LCID_DEFAULT);
-  GpiDeleteSetId(ps.hps(), 1);
+  MemoryPS ps(400, 140);
+  auto draw = [&](const char* face, const char* text, LONG y) {
+    CreateOutlineFont(ps.hps(), 1, face, 0, 0);
+    GpiSetCharSet(ps.hps(), 1);
+    set_box(ps.hps(), 32);
+    POINTL at{10, y};
+    EXPECT_EQ(GpiCharStringAt(ps.hps(), &at, LONG(std::strlen(text)), text), GPI_OK);
+    GpiSetCharSet(ps.hps(), LCID_DEFAULT);
+    GpiDeleteSetId(ps.hps(), 1);
+  };
+  auto fresh_ink = [&](const char* face, const char* text) {
+    GpiErase(ps.hps());
+    draw(face, text, 60);
+    return ink(ps, 400, 140);
+  };
+  // Each face held open while the file changes under it.
+  auto serif = tl::font::open_cached(fonts.path("b.ttf"), 0, false);
+  auto mono = tl::font::open_cached(fonts.path("m.ttf"), 0, false);
+  const int he = fresh_ink("Liberation Serif", "He");
+  const int mono_he = fresh_ink("DejaVu Sans Mono", "He");
+  ASSERT_GT(he, 100);
+
+  // Replaced: the face still reads the file it opened.
+  fonts.copy(kSans, "new.ttf");
+  ASSERT_EQ(::rename(fonts.path("new.ttf").c_str(), fonts.path("b.ttf").c_str()), 0);
+  EXPECT_EQ(fresh_ink("Liberation Serif", "He"), he);
+  EXPECT_GT(fresh_ink("Liberation Serif", "WXYZ"), he);
+
+  // Cut short in place: what FreeType can no longer read is left out
+  // (outlines read before still draw, at the advances it can still read),
+  // and nothing is drawn that was not there.
+  ASSERT_EQ(::truncate(fonts.path("m.ttf").c_str(), 1024), 0);
+  const int cut = fresh_ink("DejaVu Sans Mono", "He");
+  EXPECT_GT(cut, mono_he / 2);
+  EXPECT_LE(cut, mono_he);
+  EXPECT_EQ(fresh_ink("DejaVu Sans Mono", "QRST"), 0);
 }
 
 TEST(SymbolFaces, LettersDrawThroughTheCharmapThatMapsThem) {
