@@ -16,7 +16,9 @@ fi
 LSAN_OPTIONS="suppressions=$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export LSAN_OPTIONS
 rc=0
-"$fuzzer" -max_total_time="$seconds" -artifact_prefix="$artifacts/" "$corpus" || rc=$?
+# Every input must end in bounded work: one that runs for 30 seconds (the
+# slowest seed takes a few under the sanitizers) is kept as a hang.
+"$fuzzer" -max_total_time="$seconds" -timeout=30 -artifact_prefix="$artifacts/" "$corpus" || rc=$?
 if [ $rc -ne 0 ]; then
   echo "$(basename "$fuzzer") failed (exit status $rc); inputs that crashed it are in $artifacts" >&2
 fi
