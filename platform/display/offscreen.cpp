@@ -109,7 +109,7 @@ std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::vec
                                        const std::string& size_text, int dpi, std::string* error) {
   std::optional<PictureFormat> format = picture_format(output);
   if (!format) {
-    *error = "TYPELAB_OUTPUT must name a file ending in .png, .svg or .pdf, got '" + output + "'";
+    *error = "TYPELAB_OUTPUT must be a file name ending in .png, .svg or .pdf, got '" + output + "'";
     return nullptr;
   }
   // The last size is the one written, and a PNG holds at least one pixel.
