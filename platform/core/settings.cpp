@@ -47,8 +47,9 @@ struct Held {
 
 Held& held() { return Runtime::get().use<Held>(); }
 
-}  // namespace
-
+// A TYPELAB_SIZE value: "WxH" or a comma-separated list of them, each side
+// 0..32767 (client sizes travel as signed 16-bit values). False with the one
+// line to show in *error when it is malformed.
 bool parse_sizes(const std::string& text, std::vector<ClientSize>* out, std::string* error) {
   out->clear();
   size_t at = 0;
@@ -73,6 +74,8 @@ bool parse_sizes(const std::string& text, std::vector<ClientSize>* out, std::str
   return !out->empty();
 }
 
+// The settings, with the first bad value's line in *error (empty when all
+// are good).
 Settings read_settings(std::string* error) {
   Settings s;
   error->clear();
@@ -98,6 +101,8 @@ Settings read_settings(std::string* error) {
   s.font_cache = read_switch("TYPELAB_FONT_CACHE", true, "no face records kept", "kept", error);
   return s;
 }
+
+}  // namespace
 
 const Settings& settings() {
   Held& h = held();

@@ -36,13 +36,4 @@ const Settings& settings();
 // change this process's environment.
 void reread_settings();
 
-// A TYPELAB_SIZE value: "WxH" or a comma-separated list of them, each side
-// 0..32767 (client sizes travel as signed 16-bit values). False with the one
-// line to show in *error when it is malformed.
-bool parse_sizes(const std::string& text, std::vector<ClientSize>* out, std::string* error);
-
-// What settings() checks, without ending the process: the first bad value's
-// line in *error, empty when all are good.
-Settings read_settings(std::string* error);
-
 }  // namespace tl
