@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/cairo_ptr.h"
+#include "core/settings.h"
 
 namespace tl::display {
 
@@ -68,25 +69,16 @@ class Driver {
 };
 
 // A client size in pels.
-struct Size {
-  int w = 0, h = 0;
-};
+using Size = ClientSize;
 
-// TYPELAB_DPI when set to a positive integer, else 0.
-int dpi_from_env();
-
-// A TYPELAB_SIZE value: "WxH" or a comma-separated list of them, each side
-// 0..32767 (client sizes travel as signed 16-bit values). False with the one
-// line to show in *error when it is malformed.
-bool parse_sizes(const std::string& text, std::vector<Size>* out, std::string* error);
-
-// The driver the environment asks for: offscreen when TYPELAB_OUTPUT is set, else
+// The driver the settings ask for: offscreen when TYPELAB_OUTPUT is set, else
 // x11 on DISPLAY. On failure returns null and puts one line saying what was
 // tried and the way out into *error.
 std::unique_ptr<Driver> open_from_env(std::string* error);
 
-std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::string& sizes, int dpi,
-                                       std::string* error);
+// `sizes` is TYPELAB_SIZE's list, in turn, the last one written.
+std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::vector<Size>& sizes,
+                                       const std::string& size_text, int dpi, std::string* error);
 // `first`, when not 0x0, is the first client size of every window;
 // otherwise the driver chooses one from the font resolution.
 std::unique_ptr<Driver> make_x11(const char* display_name, int dpi, std::string* error, Size first = {});

@@ -105,19 +105,17 @@ class Offscreen : public Driver {
 
 }  // namespace
 
-std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::string& sizes, int dpi,
-                                       std::string* error) {
+std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::vector<Size>& list,
+                                       const std::string& size_text, int dpi, std::string* error) {
   std::optional<PictureFormat> format = picture_format(output);
   if (!format) {
-    *error = "TYPELAB_OUTPUT must name a file ending in .png, .svg or .pdf, got '" + output + "'";
+    *error = "TYPELAB_OUTPUT must be a file name ending in .png, .svg or .pdf, got '" + output + "'";
     return nullptr;
   }
-  std::vector<Size> list;
-  if (!parse_sizes(sizes, &list, error)) return nullptr;
   // The last size is the one written, and a PNG holds at least one pixel.
   if (list.back().w == 0 || list.back().h == 0) {
-    *error =
-        "TYPELAB_SIZE must end with a size of at least 1x1, since that one is written to TYPELAB_OUTPUT, got '" + sizes + "'";
+    *error = "TYPELAB_SIZE must end with a size of at least 1x1, since that one is written to TYPELAB_OUTPUT, got '" +
+             size_text + "'";
     return nullptr;
   }
   // Checked before anything is painted, so a picture that could never be

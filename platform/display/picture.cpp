@@ -3,7 +3,9 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,76 @@ std::string folder_of(const std::string& path) {
 
 std::string reason(int error) { return std::strerror(error ? error : EIO); }
 
+// --- The temporary file and the signals that end the process ---------------
+//
+// A program told to end (SIGTERM, SIGINT, SIGHUP) while it writes a picture
+// removes the temporary file before it ends by the signal. The handler may
+// only make async-signal-safe calls, so the one name it removes lives in a
+// static buffer, set and cleared while those signals are blocked.
+
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+char pending_temp[PATH_MAX + 1];
+struct sigaction saved_actions[3];
+bool handling[3];
+
+void remove_temp_and_end(int sig) {
+  if (pending_temp[0]) unlink(pending_temp);
+  signal(sig, SIG_DFL);
+  raise(sig);  // delivered with its usual effect once the handler returns
+}
+
+// Blocks the ending signals while it lives.
+class EndSignalsBlocked {
+ public:
+  EndSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~EndSignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  EndSignalsBlocked(const EndSignalsBlocked&) = delete;
+  EndSignalsBlocked& operator=(const EndSignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Called with the signals blocked. A signal the process ignores (nohup)
+// stays ignored.
+void guard_temp(const std::string& name) {
+  std::snprintf(pending_temp, sizeof pending_temp, "%s", name.c_str());
+  struct sigaction action {};
+  action.sa_handler = remove_temp_and_end;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < 3; ++i) {
+    sigaction(kEndSignals[i], nullptr, &saved_actions[i]);
+    handling[i] = saved_actions[i].sa_handler != SIG_IGN;
+    if (handling[i]) sigaction(kEndSignals[i], &action, nullptr);
+  }
+}
+
+void unguard_temp() {
+  for (int i = 0; i < 3; ++i)
+    if (handling[i]) sigaction(kEndSignals[i], &saved_actions[i], nullptr);
+  pending_temp[0] = '\0';
+}
+
+// The temporary's name: "." + the destination's name + ".XXXXXX" in the
+// same folder, with the destination's name cut short where that would pass
+// the longest name the folder takes, or the longest path, so the temporary
+// fits wherever the destination fits.
+std::string temp_name_for(const std::string& path) {
+  const std::string folder = folder_of(path);
+  std::string base = path.substr(path.rfind('/') + 1);
+  long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (name_max <= 0) name_max = NAME_MAX;
+  const size_t extra = 8;  // "." and ".XXXXXX"
+  if (base.size() + extra > size_t(name_max) || path.size() + extra >= PATH_MAX)
+    base.resize(base.size() > extra ? base.size() - extra : 0);
+  return folder + "/." + base + ".XXXXXX";
+}
+
 // A file written under a temporary name beside its destination and renamed
 // over it by commit(); if commit() is never reached, or fails, the
 // temporary file goes and the destination is untouched. No fsync: the
@@ -35,10 +107,13 @@ std::string reason(int error) { return std::strerror(error ? error : EIO); }
 // A destination that is a symbolic link is replaced, not written through.
 class ReplaceFile {
  public:
-  explicit ReplaceFile(const std::string& path) : path_(path) {
-    std::string base = path.substr(path.rfind('/') + 1);
-    temp_ = folder_of(path) + "/." + base + ".XXXXXX";
-    int fd = mkstemp(temp_.data());
+  explicit ReplaceFile(const std::string& path) : path_(path), temp_(temp_name_for(path)) {
+    int fd;
+    {
+      EndSignalsBlocked blocked;
+      fd = mkstemp(temp_.data());
+      if (fd >= 0) guard_temp(temp_);
+    }
     if (fd < 0) {
       error_ = errno;
       temp_.clear();
@@ -56,7 +131,10 @@ class ReplaceFile {
   }
   ~ReplaceFile() {
     if (file_) std::fclose(file_);
-    if (!temp_.empty()) unlink(temp_.c_str());
+    if (temp_.empty()) return;
+    EndSignalsBlocked blocked;
+    unlink(temp_.c_str());
+    unguard_temp();
   }
   ReplaceFile(const ReplaceFile&) = delete;
   ReplaceFile& operator=(const ReplaceFile&) = delete;
@@ -80,8 +158,13 @@ class ReplaceFile {
     FILE* f = file_;
     file_ = nullptr;
     if (std::fclose(f) != 0) fail(errno);
-    if (!error_ && std::rename(temp_.c_str(), path_.c_str()) != 0) fail(errno);
     if (error_) return false;
+    EndSignalsBlocked blocked;
+    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+      fail(errno);
+      return false;
+    }
+    unguard_temp();
     temp_.clear();
     return true;
   }
@@ -191,6 +274,34 @@ bool png_rows(png_structp png, png_infop info, cairo_surface_t* image, unsigned 
 
 // --- SVG and PDF -------------------------------------------------------------
 
+// pixman logs "*** BUG ***" lines on standard error when cairo's analysis
+// of a PDF page at an extreme scale (1 or 2 dpi, or a client of tens of
+// thousands of pels) passes it rectangles beyond its range; the picture is
+// still right, and the lines say nothing the user can act on. Standard
+// error points at /dev/null while cairo writes the file.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved_ >= 0) dup2(null, STDERR_FILENO);
+    close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 cairo_status_t write_stream(void* closure, const unsigned char* data, unsigned int n) {
   return static_cast<ReplaceFile*>(closure)->write(data, n) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
@@ -250,6 +361,7 @@ std::string write_vector(cairo_surface_t* recording, int width, int height, int 
                         ? cairo_svg_surface_create_for_stream(write_stream, &out, width, height)
                         : cairo_pdf_surface_create_for_stream(write_stream, &out, width * scale, height * scale));
   if (format == PictureFormat::Svg) cairo_svg_surface_set_document_unit(target.get(), CAIRO_SVG_UNIT_PX);
+  QuietStderr quiet;
   {
     CairoPtr cr(cairo_create(target.get()));
     cairo_scale(cr.get(), scale, scale);

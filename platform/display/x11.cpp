@@ -128,7 +128,7 @@ int on_io_error(Display* d);
 class X11Driver final : public Driver {
  public:
   X11Driver(DisplayPtr dpy, Visual* visual, int dpi, Size first)
-      : dpy_(std::move(dpy)), visual_(visual), dpi_(dpi), first_(first) {
+      : dpy_(std::move(dpy)), raw_(dpy_.get()), visual_(visual), dpi_(dpi), first_(first) {
     Display* d = dpy_.get();
     wm_protocols_ = XInternAtom(d, "WM_PROTOCOLS", False);
     wm_delete_ = XInternAtom(d, "WM_DELETE_WINDOW", False);
@@ -142,6 +142,11 @@ class X11Driver final : public Driver {
       own_colormap_ = ColormapOwner(d, XCreateColormap(d, RootWindow(d, screen), visual_, AllocNone));
       colormap_ = own_colormap_.get();
     }
+    // One GC for every window, made on a pixmap of the windows' depth, so
+    // that it lives whatever happens to any window.
+    const Pixmap scratch = XCreatePixmap(d, RootWindow(d, screen), 1, 1, 24);
+    gc_ = GcPtr(XCreateGC(d, scratch, 0, nullptr), {d});
+    XFreePixmap(d, scratch);
     long units = XExtendedMaxRequestSize(d);
     max_request_units_ = units > 0 ? units : XMaxRequestSize(d);
     previous_driver_ = std::exchange(live_driver, this);
@@ -153,17 +158,30 @@ class X11Driver final : public Driver {
   ~X11Driver() override {
     if (connection_lost_) {
       // No request can reach the server any more: forget what it held.
-      for (auto& [id, w] : windows_) forget(w);
+      // Xlib drops the requests of a connection it has marked broken, so
+      // freeing a GC there only frees the client's copy of it.
+      for (auto& [id, w] : windows_) w.window.release();
       own_colormap_.release();
+      windows_.clear();
+      gc_.reset();
       (void)dpy_.release();
+    } else {
+      windows_.clear();
+      gc_.reset();
+      own_colormap_.reset();
+      // Errors for requests already on their way (a picture presented to a
+      // window another client has just destroyed) come back now, while
+      // this driver still answers for the display, not inside
+      // XCloseDisplay, where Xlib's default handler would end the process.
+      XSync(dpy_.get(), False);
     }
-    windows_.clear();
-    own_colormap_.reset();
+    // display() keeps naming the connection until XCloseDisplay returns, so
+    // its own last sync reports to our handler too.
     dpy_.reset();
     live_driver = previous_driver_;
   }
 
-  Display* display() const { return dpy_.get(); }
+  Display* display() const { return raw_; }
 
   // From the error handler: a window of ours that the server no longer has
   // becomes a Close event at the next look for events.
@@ -224,13 +242,12 @@ class X11Driver final : public Driver {
     Atom protocols[] = {wm_delete_};
     XSetWMProtocols(d, xw, protocols, 1);
 
-    GcPtr gc(XCreateGC(d, xw, 0, nullptr), {d});
-    if (!gc) return 0;
+    if (!gc_) return 0;
     XMapWindow(d, xw);
     XFlush(d);
 
     const auto id = static_cast<uint32_t>(xw);  // XIDs use 29 bits and are never 0
-    windows_[id] = WindowState{std::move(win), std::move(gc), title, w, h};
+    windows_[id] = WindowState{std::move(win), title, w, h};
     *width = w;
     *height = h;
     return id;
@@ -239,7 +256,7 @@ class X11Driver final : public Driver {
   void destroy_window(uint32_t id) override {
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
-    if (it->second.gone) forget(it->second);
+    if (it->second.gone) it->second.window.release();  // the server has none to destroy
     windows_.erase(it);
     XFlush(dpy_.get());
   }
@@ -299,7 +316,7 @@ class X11Driver final : public Driver {
       image.green_mask = 0x00FF00;
       image.blue_mask = 0x0000FF;
       if (!XInitImage(&image)) return;
-      XPutImage(d, it->second.window.get(), it->second.gc.get(), &image, 0, 0, piece.x, piece.y, unsigned(piece.w),
+      XPutImage(d, it->second.window.get(), gc_.get(), &image, 0, 0, piece.x, piece.y, unsigned(piece.w),
                 unsigned(piece.h));
     }
     XFlush(d);
@@ -317,16 +334,10 @@ class X11Driver final : public Driver {
  private:
   struct WindowState {
     WindowOwner window;
-    GcPtr gc;
     std::string title;
     int width = 0, height = 0;  // the client size last reported
     bool gone = false;          // destroyed by another client
   };
-
-  static void forget(WindowState& w) {
-    w.window.release();
-    (void)w.gc.release();  // the server freed it with the connection, or frees it with ours
-  }
 
   // TYPELAB_SIZE's size, else the scaled default, at most 90% of the screen.
   Size first_size(Display* d, int screen) const {
@@ -409,12 +420,14 @@ class X11Driver final : public Driver {
 
   // Declared first so that it is closed last, after every window and colormap.
   DisplayPtr dpy_;
+  Display* raw_;  // the connection, also while XCloseDisplay runs
   Visual* visual_;
   int dpi_;
   Size first_;
   long max_request_units_ = 0;
   ColormapOwner own_colormap_;
   Colormap colormap_ = 0;
+  GcPtr gc_;  // freed by the destructor, before the display closes
   Atom wm_protocols_ = 0, wm_delete_ = 0, net_wm_name_ = 0, net_wm_pid_ = 0, utf8_string_ = 0;
   std::map<uint32_t, WindowState> windows_;
   std::deque<uint32_t> lost_;  // windows named by BadWindow or BadDrawable errors

@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/settings.h"
+
 namespace tl::font {
 namespace {
 
@@ -182,8 +184,7 @@ Stamp stamp_of(const std::string& file) {
 }
 
 std::string FaceRecords::path_for(const std::vector<std::string>& dirs) {
-  const char* off = std::getenv("TYPELAB_FONT_CACHE");
-  if (off && std::strcmp(off, "0") == 0) return {};
+  if (!settings().font_cache) return {};
   std::string dir;
   if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
     dir = xdg;

@@ -9,6 +9,7 @@
 
 #include "core/fatal.h"
 #include "core/runtime.h"
+#include "core/settings.h"
 #include "gpi/ps.h"
 
 namespace tl::gpi {
@@ -17,12 +18,7 @@ namespace {
 // The setting, read once per process.
 struct Setting {
   bool on = false;
-  Setting() {
-    const char* v = std::getenv("TYPELAB_ANNOTATE");
-    const std::string s = v ? v : "";
-    if (s != "" && s != "0" && s != "1") fatal("TYPELAB_ANNOTATE must be 1 (annotate) or 0, got '" + s + "'");
-    on = s == "1";
-  }
+  Setting() { on = settings().annotate; }
 };
 
 PointD unit(PointD v) {

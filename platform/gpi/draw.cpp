@@ -202,24 +202,24 @@ bool fill_path(PresSpace& ps, FillRule rule) {
 
 // The area of path 1's wide line; the path is used up, also when the
 // stroker fails. nullopt without a path or without an area.
-static std::optional<Path> use_up_as_stroke(PresSpace& ps) {
+static std::optional<Path> use_up_as_stroke(PresSpace& ps, bool kept) {
   if (!have_path(ps)) return std::nullopt;
   // The area is needed only as far as the client, and a little beyond for
   // the anti-aliased edge and a cosmetic outline of a modified path.
   const Device& d = ps.device();
   const BoxD client = BoxD{-0.5, -0.5, d.width - 0.5, d.height - 0.5}.grown(2);
-  std::optional<Path> area = stroke::stroke_area(*ps.take_finished(), stroke_style(ps), &client);
+  std::optional<Path> area = stroke::stroke_area(*ps.take_finished(), stroke_style(ps), &client, kept);
   return area;
 }
 
 bool stroke_path(PresSpace& ps) {
-  std::optional<Path> area = use_up_as_stroke(ps);
+  std::optional<Path> area = use_up_as_stroke(ps, false);
   if (area) fill_area(ps, *area, FillRule::Winding);
   return area.has_value();
 }
 
 bool modify_path(PresSpace& ps) {
-  std::optional<Path> area = use_up_as_stroke(ps);
+  std::optional<Path> area = use_up_as_stroke(ps, true);
   if (area) ps.set_finished(std::move(*area));
   return area.has_value();
 }

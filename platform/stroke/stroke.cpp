@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "core/owner.h"
@@ -19,6 +20,7 @@ struct LastStroke {
   StrokeStyle style;
   std::optional<BoxD> seen;
   std::optional<Path> area;
+  bool to_reach = false;  // right as far as the reach, not only in `seen`
 };
 
 // The process's GEOS context and the last stroke, owned by the runtime.
@@ -112,8 +114,210 @@ void add_ring(const GEOSGeometry* ring, bool ccw, Path* out) {
   out->close();
 }
 
-// The area, computed.
-std::optional<Path> buffer(const Path& path, const StrokeStyle& style, const BoxD* seen) {
+GeomPtr make_line(const std::vector<PointD>& pts) {
+  GEOSContextHandle_t ctx = geos();
+  std::vector<double> buf;
+  for (const PointD& p : pts) buf.insert(buf.end(), {p.x, p.y});
+  GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(ctx, buf.data(), unsigned(buf.size() / 2), 0, 0);
+  return GeomPtr(seq ? GEOSGeom_createLineString_r(ctx, seq) : nullptr, {ctx});
+}
+
+GeomPtr make_polygon(const std::vector<PointD>& corners) {
+  GEOSContextHandle_t ctx = geos();
+  std::vector<double> buf;
+  for (const PointD& p : corners) buf.insert(buf.end(), {p.x, p.y});
+  buf.insert(buf.end(), {corners[0].x, corners[0].y});
+  GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(ctx, buf.data(), unsigned(buf.size() / 2), 0, 0);
+  GEOSGeometry* ring = seq ? GEOSGeom_createLinearRing_r(ctx, seq) : nullptr;
+  return GeomPtr(ring ? GEOSGeom_createPolygon_r(ctx, ring, nullptr, 0) : nullptr, {ctx});
+}
+
+// Buffer parameters for a style, with the end given.
+ParamsPtr make_params(const StrokeStyle& style, LineEnd end) {
+  GEOSContextHandle_t ctx = geos();
+  ParamsPtr params(GEOSBufferParams_create_r(ctx), {ctx});
+  if (!params) return params;
+  const double radius = style.width / 2;
+  // Round ends and joins: enough pieces per quadrant that none strays more
+  // than the flatness from the arc.
+  double step = radius > kFlatness ? 2 * std::acos(1 - kFlatness / radius) : M_PI / 2;
+  int quadrant = std::clamp(int(std::ceil(M_PI / 2 / step)), 2, 64);
+  GEOSBufferParams_setEndCapStyle_r(ctx, params.get(), geos_cap(end));
+  GEOSBufferParams_setJoinStyle_r(ctx, params.get(), geos_join(style.join));
+  GEOSBufferParams_setMitreLimit_r(ctx, params.get(), kMitreLimit);
+  GEOSBufferParams_setQuadrantSegments_r(ctx, params.get(), quadrant);
+  return params;
+}
+
+// A figure of more segments than this is buffered in runs of this many.
+constexpr size_t kRun = 48;
+
+// The area of a wide line, seen through a box, built piece by piece: each
+// run of kRun segments of a figure (neighbouring runs share a segment, so
+// each join lies inside one run) is buffered with flat ends, which lie
+// inside the line's area; a figure's own ends are the style's end on its
+// first and last segment, cut off behind the figure's tip. Each piece is
+// cut to the box, and the cut pieces are united. Buffering the whole line
+// at once costs time growing with the square of its points where its bands
+// overlap (a line much wider than the box, or a path modified twice);
+// cut to the box, the pieces are simple, and once one of them covers the
+// box the rest need not be looked at.
+class Pieces {
+ public:
+  // `limit`: the most points the pieces may have before the work stops
+  // (too_many() then says so).
+  Pieces(const StrokeStyle& style, const BoxD& box, size_t limit = SIZE_MAX)
+      : ctx_(geos()),
+        limit_(limit),
+        style_(style),
+        box_(box),
+        flat_(make_params(style, LineEnd::Flat)),
+        ended_(make_params(style, style.end)),
+        box_geom_(GEOSGeom_createRectangle_r(ctx_, box.x0, box.y0, box.x1, box.y1), {ctx_}) {}
+
+  bool ok() const { return !failed_ && flat_ && ended_ && box_geom_; }
+  bool covered() const { return covered_; }
+  bool too_many() const { return vertices_ > limit_; }
+  bool done() const { return covered_ || failed_ || too_many(); }
+
+  void add_figure(const Polyline& figure) {
+    const std::vector<PointD> pts = points_for_geos(figure);
+    const size_t segments = pts.size() - 1;
+    if (segments <= kRun) {
+      add(buffer_line(pts, ended_));
+      return;
+    }
+    const bool ring = pts.size() >= 4 && pts.front().x == pts.back().x && pts.front().y == pts.back().y;
+    for (size_t start = 0; start < segments && !done(); start += kRun) {
+      const size_t end = std::min(start + kRun + 1, segments);
+      std::vector<PointD> run(pts.begin() + long(start), pts.begin() + long(end) + 1);
+      if (ring && end == segments) run.push_back(pts[1]);  // the join where the ring starts
+      add(buffer_line(run, flat_));
+    }
+    if (!ring && style_.end != LineEnd::Flat) {
+      add_end(pts.front(), pts.begin() + 1, pts.end());
+      add_end(pts.back(), pts.rbegin() + 1, pts.rend());
+    }
+  }
+
+  // The pieces, united or (for a fill with the winding rule, where
+  // overlaps do not count) as they are; the whole box once it is covered.
+  GeomPtr area(bool unite) {
+    if (covered_) return GeomPtr(GEOSGeom_clone_r(ctx_, box_geom_.get()), {ctx_});
+    std::vector<GEOSGeometry*> parts;
+    for (GeomPtr& p : pieces_) parts.push_back(p.release());
+    GeomPtr all(GEOSGeom_createCollection_r(ctx_, GEOS_GEOMETRYCOLLECTION, parts.data(), unsigned(parts.size())),
+                {ctx_});
+    if (!all) {
+      for (GEOSGeometry* g : parts) GEOSGeom_destroy_r(ctx_, g);
+      return all;
+    }
+    if (!unite) return all;
+    return GeomPtr(GEOSUnaryUnion_r(ctx_, all.get()), {ctx_});
+  }
+
+ private:
+  GeomPtr buffer_line(const std::vector<PointD>& pts, const ParamsPtr& params) {
+    GeomPtr line = make_line(pts);
+    if (!line) return line;
+    return GeomPtr(GEOSBufferWithParams_r(ctx_, line.get(), params.get(), style_.width / 2), {ctx_});
+  }
+
+  // The end at `tip`, whose figure goes on through the points from `next`:
+  // the style's end on the first segment of some length, behind the tip.
+  template <typename It>
+  void add_end(PointD tip, It next, It last) {
+    while (next != last && next->x == tip.x && next->y == tip.y) ++next;
+    if (next == last) return;
+    const double len = std::hypot(next->x - tip.x, next->y - tip.y);
+    const PointD d{(next->x - tip.x) / len, (next->y - tip.y) / len}, n{-d.y, d.x};
+    const double far = style_.width * 2 + 4;
+    const PointD a{tip.x + n.x * far, tip.y + n.y * far}, b{tip.x - n.x * far, tip.y - n.y * far};
+    GeomPtr behind = make_polygon({a, b, {b.x - d.x * far, b.y - d.y * far}, {a.x - d.x * far, a.y - d.y * far}});
+    GeomPtr band = buffer_line({tip, *next}, ended_);
+    if (!behind || !band) {
+      failed_ = true;
+      return;
+    }
+    add(GeomPtr(GEOSIntersection_r(ctx_, band.get(), behind.get()), {ctx_}));
+  }
+
+  void add(GeomPtr g) {
+    if (!g) {
+      failed_ = true;
+      return;
+    }
+    GeomPtr cut(GEOSClipByRect_r(ctx_, g.get(), box_.x0, box_.y0, box_.x1, box_.y1), {ctx_});
+    if (!cut) {
+      failed_ = true;
+      return;
+    }
+    if (GEOSisEmpty_r(ctx_, cut.get()) == 1) return;
+    double area = 0;
+    const double whole = (box_.x1 - box_.x0) * (box_.y1 - box_.y0);
+    if (GEOSArea_r(ctx_, cut.get(), &area) && area >= whole * (1 - 1e-12)) covered_ = true;
+    vertices_ += size_t(std::max(0, GEOSGetNumCoordinates_r(ctx_, cut.get())));
+    pieces_.push_back(std::move(cut));
+  }
+
+  GEOSContextHandle_t ctx_;
+  size_t limit_;
+  StrokeStyle style_;
+  BoxD box_;
+  ParamsPtr flat_, ended_;
+  GeomPtr box_geom_;
+  std::vector<GeomPtr> pieces_;
+  size_t vertices_ = 0;
+  bool covered_ = false, failed_ = false;
+};
+
+// Whether the line is buffered in pieces: where it is wide for the box it is
+// seen through, or has very many points there.
+bool in_pieces(const std::vector<Polyline>& lines, double radius, const BoxD& seen) {
+  if (radius * 4 > std::max(seen.x1 - seen.x0, seen.y1 - seen.y0)) return true;
+  size_t points = 0;
+  for (const Polyline& l : lines) points += l.points.size();
+  return points > 100000;
+}
+
+// The most points the pieces of an outline kept as far as the reach may
+// have: uniting them costs time growing faster than their number.
+constexpr size_t kMostKeptPoints = 100000;
+
+GeomPtr buffer_in_pieces(const std::vector<Polyline>& lines, const StrokeStyle& style, const BoxD& box, size_t limit,
+                         bool unite, bool* too_many) {
+  Pieces pieces(style, box, limit);
+  for (const Polyline& l : lines) {
+    if (!pieces.ok() || pieces.done()) break;
+    pieces.add_figure(l);
+  }
+  *too_many = pieces.too_many();
+  if (*too_many) return GeomPtr(nullptr, {geos()});
+  GeomPtr area = pieces.area(unite);
+  if (!pieces.ok()) return GeomPtr(nullptr, {geos()});
+  return area;
+}
+
+// Appends the polygons of a geometry, collections of them included, as
+// closed figures.
+void add_polygons(const GEOSGeometry* g, Path* out) {
+  GEOSContextHandle_t ctx = geos();
+  const int type = GEOSGeomTypeId_r(ctx, g);
+  if (type == GEOS_POLYGON) {
+    if (GEOSisEmpty_r(ctx, g) == 1) return;
+    add_ring(GEOSGetExteriorRing_r(ctx, g), true, out);
+    const int holes = GEOSGetNumInteriorRings_r(ctx, g);
+    for (int h = 0; h < holes; ++h) add_ring(GEOSGetInteriorRingN_r(ctx, g, h), false, out);
+  } else if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+    const int n = GEOSGetNumGeometries_r(ctx, g);
+    for (int i = 0; i < n; ++i)
+      if (const GEOSGeometry* part = GEOSGetGeometryN_r(ctx, g, i)) add_polygons(part, out);
+  }
+}
+
+// The area, computed; with *to_reach set when it is right as far as the
+// reach round `seen`.
+std::optional<Path> buffer(const Path& path, const StrokeStyle& style, const BoxD* seen, bool kept, bool* to_reach) {
   Path out;
   std::vector<Polyline> lines = flatten(path, kFlatness);
   // Past the reach nothing of the line's area can come into sight: the
@@ -122,30 +326,26 @@ std::optional<Path> buffer(const Path& path, const StrokeStyle& style, const Box
   if (lines.empty() || style.width <= 0) return out;
 
   GEOSContextHandle_t ctx = geos();
-  GeomPtr input = make_lines(lines);
-  ParamsPtr params(GEOSBufferParams_create_r(ctx), {ctx});
-  if (!input || !params) return std::nullopt;
-
-  double radius = style.width / 2;
-  // Round ends and joins: enough pieces per quarter circle that none strays
-  // more than the flatness from the arc.
-  double step = radius > kFlatness ? 2 * std::acos(1 - kFlatness / radius) : M_PI / 2;
-  int quadrant = std::clamp(int(std::ceil(M_PI / 2 / step)), 2, 64);
-  GEOSBufferParams_setEndCapStyle_r(ctx, params.get(), geos_cap(style.end));
-  GEOSBufferParams_setJoinStyle_r(ctx, params.get(), geos_join(style.join));
-  GEOSBufferParams_setMitreLimit_r(ctx, params.get(), kMitreLimit);
-  GEOSBufferParams_setQuadrantSegments_r(ctx, params.get(), quadrant);
-
-  GeomPtr area(GEOSBufferWithParams_r(ctx, input.get(), params.get(), radius), {ctx});
-  if (!area) return std::nullopt;
-  int n = GEOSGetNumGeometries_r(ctx, area.get());
-  for (int i = 0; i < n; ++i) {
-    const GEOSGeometry* poly = GEOSGetGeometryN_r(ctx, area.get(), i);
-    if (!poly || GEOSGeomTypeId_r(ctx, poly) != GEOS_POLYGON || GEOSisEmpty_r(ctx, poly) == 1) continue;
-    add_ring(GEOSGetExteriorRing_r(ctx, poly), true, &out);
-    int holes = GEOSGetNumInteriorRings_r(ctx, poly);
-    for (int h = 0; h < holes; ++h) add_ring(GEOSGetInteriorRingN_r(ctx, poly, h), false, &out);
+  const double radius = style.width / 2;
+  GeomPtr area(nullptr, {ctx});
+  *to_reach = true;
+  if (seen && in_pieces(lines, radius, *seen)) {
+    // A kept outline may be stroked again, and a stroke as wide then looks
+    // as far as the reach; what is filled at once is seen in `seen` alone.
+    // An outline whose pieces would be too many to unite as far as the
+    // reach is right in `seen` alone too.
+    bool too_many = false, unused = false;
+    if (kept) area = buffer_in_pieces(lines, style, seen->grown(reach(style)), kMostKeptPoints, true, &too_many);
+    if (!kept || too_many) area = buffer_in_pieces(lines, style, *seen, SIZE_MAX, kept, &unused);
+    *to_reach = kept && !too_many;
+  } else {
+    GeomPtr input = make_lines(lines);
+    ParamsPtr params = make_params(style, style.end);
+    if (!input || !params) return std::nullopt;
+    area = GeomPtr(GEOSBufferWithParams_r(ctx, input.get(), params.get(), radius), {ctx});
   }
+  if (!area) return std::nullopt;
+  add_polygons(area.get(), &out);
   return out;
 }
 
@@ -157,11 +357,14 @@ double reach(const StrokeStyle& style) {
   return style.width / 2 * (style.join == LineJoin::Mitre ? kMitreLimit + 1 : 2);
 }
 
-std::optional<Path> stroke_area(const Path& path, const StrokeStyle& style, const BoxD* seen) {
+std::optional<Path> stroke_area(const Path& path, const StrokeStyle& style, const BoxD* seen, bool kept) {
   std::optional<LastStroke>& last = context().last;
   const std::optional<BoxD> box = seen ? std::optional<BoxD>(*seen) : std::nullopt;
-  if (!last || !(last->style == style && last->seen == box && last->path == path))
-    last = LastStroke{path, style, box, buffer(path, style, seen)};
+  if (!last || !(last->style == style && last->seen == box && (last->to_reach || !kept) && last->path == path)) {
+    bool to_reach = false;
+    std::optional<Path> area = buffer(path, style, seen, kept, &to_reach);
+    last = LastStroke{path, style, box, std::move(area), to_reach};
+  }
   return last->area;
 }
 

@@ -38,10 +38,17 @@ constexpr double kFlatness = 0.1;
 // are cut where they leave the box grown by the line's reach (below), so the
 // work follows what can be seen however far the path runs. Inside `seen`
 // the area is exactly the whole line's; outside, its edge follows the cuts.
+// A line wide for the box (a quarter of its larger side or more), or with
+// very many points in reach, is buffered in pieces that are cut to the box
+// before they are united, and the area ends at the box; with `kept` (an
+// outline that stays a path and may be stroked again) the pieces are cut
+// to the box grown by the reach instead, so that a stroke of the outline as
+// wide as this one still sees all it needs.
 //
 // The last area is kept: stroking the same path with the same style and box
 // again (a path stroked, then built again and modified) costs no buffering.
-std::optional<Path> stroke_area(const Path& path, const StrokeStyle& style, const BoxD* seen = nullptr);
+std::optional<Path> stroke_area(const Path& path, const StrokeStyle& style, const BoxD* seen = nullptr,
+                                bool kept = false);
 
 // How far from its figures a wide line's area can reach: its half width, or
 // more for the corners of square ends and for mitres, with room to spare.

@@ -13,6 +13,7 @@
 
 #include "core/fatal.h"
 #include "core/runtime.h"
+#include "core/settings.h"
 
 namespace tl::trace {
 namespace {
@@ -72,7 +73,7 @@ Sink& sink() {
   Sink& s = Runtime::get().use<Sink>();
   if (!s.checked) {
     s.checked = true;
-    const char* path = std::getenv("TYPELAB_TRACE");
+    const char* path = settings().trace.c_str();
     if (path && *path) {
       s.path = path;
       // A reader of a pipe that goes away makes a write fail with EPIPE,

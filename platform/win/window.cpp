@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 
 #include "core/fatal.h"
 #include "core/runtime.h"
+#include "core/settings.h"
 
 namespace tl::win {
 
@@ -22,6 +24,11 @@ HAB System::current_anchor() const {
 
 HAB System::initialize() {
   if (!driver_) {
+    settings();  // every setting checked before a window is made
+    // Under a file-size limit a write past it fails with EFBIG, reported
+    // like any failed write (one line, exit code 1, no temporary left)
+    // rather than killing the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string error;
     driver_ = display::open_from_env(&error);
     // Nothing can be shown: say why and how, and end with a failure code

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/settings.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -23,6 +25,9 @@ void put(const std::string& name, const std::optional<std::string>& value) {
     setenv(name.c_str(), value->c_str(), 1);
   else
     unsetenv(name.c_str());
+  // The library reads its settings once; a test that changes them has
+  // them read again.
+  tl::reread_settings();
 }
 }  // namespace
 

@@ -160,8 +160,8 @@ const std::set<std::string> kCxxHeaders = {"algorithm",
                                            "version"};
 // The operating system's (POSIX and Linux) headers the library may use
 // anywhere but in the public header.
-const std::set<std::string> kSystemHeaders = {"unistd.h",  "fcntl.h",  "poll.h", "sched.h",
-                                              "pthread.h", "dirent.h", "spawn.h"};
+const std::set<std::string> kSystemHeaders = {"unistd.h",  "fcntl.h",  "poll.h",  "sched.h",
+                                              "pthread.h", "dirent.h", "spawn.h", "malloc.h"};
 
 bool is_standard(const std::string& h) { return kCHeaders.count(h) || kCxxHeaders.count(h); }
 bool is_os(const std::string& h) { return kSystemHeaders.count(h) || h.rfind("sys/", 0) == 0; }

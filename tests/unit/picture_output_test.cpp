@@ -233,13 +233,14 @@ TEST(PictureOutput, AnOutputThatCannotBeWrittenIsRefusedBeforePainting) {
   std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
 }
 
-// A limit on file size makes writes past it fail (EFBIG), as a full disk
-// does (ENOSPC), part way through the picture. SIGXFSZ, which the limit
-// would otherwise send, is ignored; both pass to the child.
+// A limit on file size, as `prlimit --fsize` or a shell's `ulimit -f`
+// sets it, passes to the child with SIGXFSZ at its default (which ends a
+// process without a word): the program itself must ignore it so that a
+// write past the limit fails with EFBIG, part way through the picture.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    old_handler_ = signal(SIGXFSZ, SIG_DFL);
     getrlimit(RLIMIT_FSIZE, &old_);
     rlimit lower = old_;
     lower.rlim_cur = bytes;
@@ -277,6 +278,90 @@ TEST(PictureOutput, AWriteThatFailsPartWayKeepsThePreviousFile) {
     EXPECT_TRUE(read_file(output) == previous) << name << ": the previous file was overwritten";
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name}) << "a temporary file was left behind";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The signals a user or a session's end sends, at their default
+// disposition in the children however this test was started (a shell
+// starts background jobs with SIGINT ignored).
+class EndSignalsAtDefault {
+ public:
+  EndSignalsAtDefault() {
+    for (int i = 0; i < 3; ++i) old_[i] = signal(kSignals[i], SIG_DFL);
+  }
+  ~EndSignalsAtDefault() {
+    for (int i = 0; i < 3; ++i) signal(kSignals[i], old_[i]);
+  }
+  static constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+
+ private:
+  sighandler_t old_[3];
+};
+
+// Told to end while it writes its picture, a program removes the temporary
+// file, keeps the previous picture and ends by the signal it was sent.
+TEST(PictureOutput, ASignalDuringTheWriteLeavesNoTemporaryFile) {
+  EndSignalsAtDefault defaults;
+  for (int sig : EndSignalsAtDefault::kSignals) {
+    TempDir dir, logs;
+    const std::string output = dir.file("out.pdf"), previous = "the previous picture";
+    write_file(output, previous);
+    // A page this large takes the best part of a second to write.
+    auto env = testing_support::environment({{"TYPELAB_OUTPUT", output},
+                                             {"TYPELAB_SIZE", "6000x6000"},
+                                             {"TYPELAB_TRACE", std::nullopt},
+                                             {"DISPLAY", std::nullopt}});
+    testing_support::Child child("tlheights", env, logs.file("stderr.txt"), testing_support::Child::Streams::Stderr);
+    ASSERT_TRUE(child.started()) << child.start_error();
+    bool seen = false;
+    while (!seen && child.running()) {
+      for (const std::string& n : names_in(dir.path())) seen = seen || n.rfind(".out.pdf.", 0) == 0;
+      if (!seen) usleep(200);
+    }
+    ASSERT_TRUE(seen) << strsignal(sig) << ": the program ended before it wrote its picture";
+    kill(child.pid(), sig);
+    std::optional<int> status = child.wait(std::chrono::minutes(2));
+    ASSERT_TRUE(status) << "tlheights did not end";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig)
+        << strsignal(sig) << ": " << testing_support::describe_status(*status) << "; " << child.output();
+    EXPECT_EQ(read_file(output), previous) << strsignal(sig) << ": the previous picture was not kept";
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.pdf"})
+        << strsignal(sig) << ": a temporary file was left";
+  }
+}
+
+// The temporary file's name is the destination's, with a dot before and six
+// characters after; where that would be too long for the folder, the
+// destination's name is cut in the temporary's, never refused.
+TEST(PictureOutput, ADestinationWithTheLongestNameIsWritten) {
+  TempDir dir;
+  const long name_max = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(name_max, 20);
+  for (size_t length : {size_t(name_max), size_t(name_max) - 7, size_t(name_max) - 8}) {
+    const std::string name = std::string(length - 4, 'n') + ".png";
+    auto r = render("tlrule", "64x48", 96, {{"TYPELAB_OUTPUT", dir.file(name)}});
+    EXPECT_EQ(r.exit_code, 0) << length << ": " << r.error;
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name}) << length;
+    std::filesystem::remove(dir.file(name));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// At a page scale this extreme cairo's analysis hands pixman rectangles
+// past its range, and pixman logs them on standard error; the picture is
+// still right, and the program says nothing.
+TEST(PictureOutput, APdfAtAnExtremeScaleIsWrittenWithoutAWord) {
+  TempDir dir;
+  auto r = render("tlslant", "8000x8000", 2, {{"TYPELAB_OUTPUT", dir.file("out.pdf")}});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.error, "");
+  EXPECT_GT(read_file(dir.file("out.pdf")).size(), 1000u);
 }
 
 }  // namespace

@@ -95,11 +95,30 @@ TEST(Program, RefusesBadSettings) {
                                                     {{"TYPELAB_SIZE", " 800x600"}},
                                                     {{"TYPELAB_SIZE", "800x+600"}},
                                                     {{"TYPELAB_SIZE", "40000x600"}},
+                                                    {{"TYPELAB_DPI", " 96"}},
+                                                    {{"TYPELAB_DPI", "+96"}},
+                                                    {{"TYPELAB_ANNOTATE", "yes"}},
+                                                    {{"TYPELAB_ANNOTATE", "01"}},
+                                                    {{"TYPELAB_FONT_CACHE", "no"}},
+                                                    {{"TYPELAB_FONT_CACHE", "00"}},
                                                     {{"TYPELAB_TRACE", "/nonexistent/t.txt"}}}) {
     auto r = testing_support::render("tlheights", "320x200", 96, env);
     const auto& [name, value] = *env.begin();
     EXPECT_EQ(r.exit_code, 1) << name << "=" << *value;
     EXPECT_NE(r.error.find(name), std::string::npos) << r.error;
+    EXPECT_TRUE(r.calls("WinCreateStdWindow").empty())
+        << name << "=" << *value << " was checked after a window was made";
+  }
+}
+
+// A switch's message names both of its values.
+TEST(Program, NamesTheValuesOfASwitch) {
+  for (const char* name : {"TYPELAB_ANNOTATE", "TYPELAB_FONT_CACHE"}) {
+    auto r = testing_support::render("tlheights", "320x200", 96, {{name, "on"}});
+    EXPECT_EQ(r.exit_code, 1) << name;
+    EXPECT_EQ(r.error.substr(0, r.error.find('(')), std::string("tlheights: ") + name + " must be 0 ") << r.error;
+    EXPECT_NE(r.error.find(") or 1 ("), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("got 'on'"), std::string::npos) << r.error;
   }
 }
 

@@ -353,6 +353,62 @@ TEST(WideLines, AHugeShearAndWidthStrokeOnlyWhatCanShow) {
   EXPECT_EQ(c.count([&](int x, int y) { return c.pixel(x, y) != kBlack; }), 0);
 }
 
+// A line wider than the client is buffered in pieces, each cut to the
+// client before they are united. What shows is the whole line's: a pel may
+// differ only on the edge of the whole line's picture, by as far as GEOS
+// lets the edge move where it simplifies what it offsets (a hundredth of
+// the width).
+TEST(WideLines, ALineWiderThanTheClientShowsAsItsWholeLineWould) {
+  struct Case {
+    const char* what;
+    LONG width, join, end;
+    std::function<void(Canvas&)> path;
+  };
+  // An open zigzag of many segments: pieces of it end inside the client,
+  // and its own ends are the line's ends.
+  auto zigzag = [](Canvas& c) {
+    GpiBeginPath(c.hps(), 1);
+    c.move(-150, 20);
+    for (int i = 1; i <= 120; ++i) c.line(-150 + 4 * i, 20 + (i % 2) * 9 + i / 3);
+    GpiEndPath(c.hps());
+  };
+  const Case cases[] = {
+      {"text, round joins", 400, LINEJOIN_ROUND, LINEEND_ROUND, [](Canvas& c) { far::sheared_text(c, 0); }},
+      {"text, bevel joins", 250, LINEJOIN_BEVEL, LINEEND_FLAT, [](Canvas& c) { far::sheared_text(c, 2); }},
+      {"a zigzag, square ends", 260, LINEJOIN_MITRE, LINEEND_SQUARE, zigzag},
+      {"a zigzag, round ends", 300, LINEJOIN_ROUND, LINEEND_ROUND, zigzag},
+  };
+  for (const Case& k : cases) {
+    for (bool modified : {false, true}) {
+      SCOPED_TRACE(std::string(k.what) + (modified ? ", modified and filled" : ", stroked"));
+      Canvas cut, whole;
+      for (Canvas* c : {&cut, &whole}) {
+        GpiSetLineWidthGeom(c->hps(), k.width);
+        GpiSetLineJoin(c->hps(), k.join);
+        GpiSetLineEnd(c->hps(), k.end);
+      }
+      k.path(cut);
+      std::optional<tl::Path> area = tl::stroke::stroke_area(*cut.ps().finished(), tl::gpi::stroke_style(cut.ps()));
+      ASSERT_TRUE(area);
+      tl::gpi::fill_area(whole.ps(), *area, tl::FillRule::Winding);
+      if (modified) {
+        ASSERT_TRUE(GpiModifyPath(cut.hps(), 1, MPATH_STROKE));
+        ASSERT_EQ(GpiFillPath(cut.hps(), 1, FPATH_ALTERNATE), GPI_OK);
+      } else {
+        ASSERT_EQ(GpiStrokePath(cut.hps(), 1, 0), GPI_OK);
+      }
+      const std::vector<bool> edge = edges(whole);
+      const int moved = int(std::ceil(0.01 * k.width)) + 1;
+      int off_edge = 0;
+      for (int y = 0; y < cut.h; ++y)
+        for (int x = 0; x < cut.w; ++x)
+          if (cut.pixel(x, y) != whole.pixel(x, y) && !near(edge, cut.w, cut.h, x, y, moved)) ++off_edge;
+      EXPECT_EQ(off_edge, 0);
+      EXPECT_FALSE(cut.blank());
+    }
+  }
+}
+
 TEST(WideLines, TheStrokeIsFilledWithThePattern) {
   Canvas c;
   GpiSetPattern(c.hps(), PATSYM_HATCH);

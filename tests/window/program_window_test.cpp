@@ -28,8 +28,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -283,6 +285,79 @@ TEST(ProgramWindowDestroyedFromOutside, EndsTheProgramAsACloseWithOneLine) {
   const std::string out = child.output();
   EXPECT_EQ(count_lines(out, ""), 1u) << "stderr:\n" << out;
   EXPECT_NE(out.find("destroyed"), std::string::npos) << "stderr:\n" << out;
+}
+
+// Windows destroyed from outside at random moments: before the program has
+// mapped its window, while it paints and presents, and once it is idle.
+// Requests already on their way when the window went fail at the server,
+// and the errors may come back while the program is letting go of the
+// display; every time the program says one line and ends with code 0.
+// Several programs run at once, and every new top-level window is destroyed
+// a random time after the server announces it.
+TEST(ProgramWindowDestroyedFromOutside, AtAnyMomentOneLineAndExitZero) {
+  constexpr int kRuns = 520, kAtOnce = 8;
+  DisplayPtr dpy = open_display();
+  ASSERT_TRUE(dpy) << "cannot open the X display in DISPLAY";
+  Display* d = dpy.get();
+  XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+  XSync(d, False);
+  const std::vector<std::string> names = programs();
+  TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  std::mt19937 random(20);
+  std::uniform_int_distribution<int> delay_ms(0, 60);
+  struct Run {
+    std::unique_ptr<Child> child;
+    std::string name;
+    Clock::time_point started;
+  };
+  std::vector<Run> running;
+  std::multimap<Clock::time_point, Window> doomed;  // windows by when to destroy them
+  int started = 0, finished = 0;
+  std::vector<std::string> failures;
+  while (finished < kRuns && failures.size() < 10) {
+    while (int(running.size()) < kAtOnce && started < kRuns) {
+      const std::string name = names[size_t(started) % names.size()];
+      const std::string out = tmp.file("stderr-" + std::to_string(started) + ".txt");
+      auto child = std::make_unique<Child>(
+          name, environment({{"TYPELAB_TRACE", {}}, {"TYPELAB_OUTPUT", {}}, {"TYPELAB_SIZE", {}}}), out,
+          Child::Streams::Stderr);
+      ASSERT_TRUE(child->started()) << child->start_error();
+      running.push_back({std::move(child), name, Clock::now()});
+      ++started;
+    }
+    while (XPending(d)) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (ev.type == CreateNotify && !ev.xcreatewindow.override_redirect)
+        doomed.emplace(Clock::now() + std::chrono::milliseconds(delay_ms(random)), ev.xcreatewindow.window);
+    }
+    for (auto it = doomed.begin(); it != doomed.end() && it->first <= Clock::now(); it = doomed.erase(it))
+      XDestroyWindow(d, it->second);
+    XFlush(d);
+    for (auto it = running.begin(); it != running.end();) {
+      Child& c = *it->child;
+      if (c.running()) {
+        if (Clock::now() - it->started > kTimeout) failures.push_back(it->name + " did not end" + describe_output(c));
+        if (Clock::now() - it->started <= kTimeout) {
+          ++it;
+          continue;
+        }
+      } else {
+        const int status = *c.wait(std::chrono::milliseconds(0));
+        const std::string out = c.output();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || count_lines(out, "") != 1 ||
+            out.find("destroyed") == std::string::npos)
+          failures.push_back(it->name + " ended with " + describe_status(status) + describe_output(c));
+      }
+      ++finished;
+      it = running.erase(it);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  XSelectInput(d, DefaultRootWindow(d), NoEventMask);
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(finished, kRuns);
 }
 
 // An Xvfb of the test's own on a free display, for tests that change the
