@@ -2,8 +2,8 @@
 #include "gpi/device.h"
 #include "gpi/draw.h"
 #include "gpi/ps.h"
-#include "typelab/typelab.h"
 #include "trace/trace.h"
+#include "typelab/typelab.h"
 
 using tl::gpi::lookup_ps;
 using tl::gpi::PresSpace;
@@ -12,6 +12,7 @@ namespace trace = tl::trace;
 
 BOOL GpiErase(HPS hps) {
   trace::Line t("GpiErase");
+  t.uses(trace::Handle::Space, hps);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.ret(FALSE);
   gpi::erase(*ps);
@@ -20,15 +21,18 @@ BOOL GpiErase(HPS hps) {
 
 HDC GpiQueryDevice(HPS hps) {
   trace::Line t("GpiQueryDevice");
+  t.uses(trace::Handle::Space, hps);
   PresSpace* ps = lookup_ps(hps);
   // The device handle is left out of the trace like every handle.
   if (!ps) return t.ret(NULLHANDLE), NULLHANDLE;
   t.ret(1);
+  t.made(trace::Handle::Device, ps->hdc());
   return ps->hdc();
 }
 
 BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray) {
   trace::Line t("DevQueryCaps");
+  t.uses(trace::Handle::Device, hdc);
   t.arg(lStart).arg(lCount);
   const gpi::Device* d = gpi::lookup_device(hdc);
   if (!d || lStart < 1 || lCount < 0 || (lCount > 0 && !alArray)) return t.ret(FALSE);
@@ -40,6 +44,7 @@ BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray) {
 
 BOOL GpiConvert(HPS hps, LONG lSrc, LONG lTarg, LONG lCount, PPOINTL aptlPoints) {
   trace::Line t("GpiConvert");
+  t.uses(trace::Handle::Space, hps);
   if (t.on()) t.arg(lSrc).arg(lTarg).arg(lCount).arg(trace::points(aptlPoints, lCount));
   auto valid = [](LONG s) { return s >= CVTC_WORLD && s <= CVTC_DEVICE; };
   PresSpace* ps = lookup_ps(hps);

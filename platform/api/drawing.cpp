@@ -5,9 +5,9 @@
 #include "gpi/draw.h"
 #include "gpi/pattern.h"
 #include "gpi/ps.h"
-#include "typelab/typelab.h"
 #include "trace/names.h"
 #include "trace/trace.h"
+#include "typelab/typelab.h"
 
 using tl::gpi::lookup_ps;
 using tl::gpi::PresSpace;
@@ -16,6 +16,7 @@ namespace trace = tl::trace;
 
 BOOL GpiSetColor(HPS hps, LONG lColor) {
   trace::Line t("GpiSetColor");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lColor);
   if (t.on()) t.note(trace::color_name(lColor));
   PresSpace* ps = lookup_ps(hps);
@@ -27,6 +28,7 @@ BOOL GpiSetColor(HPS hps, LONG lColor) {
 
 BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
   trace::Line t("GpiSetPattern");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lPatternSymbol);
   if (t.on()) t.note(trace::pattern_name(lPatternSymbol));
   PresSpace* ps = lookup_ps(hps);
@@ -37,7 +39,8 @@ BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
 
 BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
   trace::Line t("GpiSetLineWidth");
-  if (t.on()) t.arg(trace::fixed(fxLineWidth));
+  t.uses(trace::Handle::Space, hps);
+  t.arg_fixed(fxLineWidth);
   PresSpace* ps = lookup_ps(hps);
   if (!ps || fxLineWidth < 0) return t.ret(FALSE);
   ps->line_width = fxLineWidth == LINEWIDTH_DEFAULT ? LINEWIDTH_NORMAL : fxLineWidth;
@@ -46,6 +49,7 @@ BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
 
 BOOL GpiSetLineWidthGeom(HPS hps, LONG lLineWidth) {
   trace::Line t("GpiSetLineWidthGeom");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lLineWidth);
   PresSpace* ps = lookup_ps(hps);
   if (!ps || lLineWidth < 0) return t.ret(FALSE);
@@ -55,6 +59,7 @@ BOOL GpiSetLineWidthGeom(HPS hps, LONG lLineWidth) {
 
 BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
   trace::Line t("GpiSetLineEnd");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lLineEnd);
   if (t.on()) t.note(trace::line_end_name(lLineEnd));
   PresSpace* ps = lookup_ps(hps);
@@ -65,6 +70,7 @@ BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
 
 BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
   trace::Line t("GpiSetLineJoin");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lLineJoin);
   if (t.on()) t.note(trace::line_join_name(lLineJoin));
   PresSpace* ps = lookup_ps(hps);
@@ -75,6 +81,7 @@ BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
 
 BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
   trace::Line t("GpiMove");
+  t.uses(trace::Handle::Space, hps);
   if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !pptlPoint) return t.ret(FALSE);
@@ -84,6 +91,7 @@ BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
 
 LONG GpiLine(HPS hps, const POINTL* pptlEndPoint) {
   trace::Line t("GpiLine");
+  t.uses(trace::Handle::Space, hps);
   if (t.on() && pptlEndPoint) t.arg(trace::point(*pptlEndPoint));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !pptlEndPoint) return t.ret(GPI_ERROR);
@@ -93,6 +101,7 @@ LONG GpiLine(HPS hps, const POINTL* pptlEndPoint) {
 
 LONG GpiPolySpline(HPS hps, LONG lCount, const POINTL* aptlPoints) {
   trace::Line t("GpiPolySpline");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lCount);
   if (t.on() && aptlPoints && lCount > 0) t.arg(trace::points(aptlPoints, lCount));
   PresSpace* ps = lookup_ps(hps);
@@ -104,6 +113,7 @@ LONG GpiPolySpline(HPS hps, LONG lCount, const POINTL* aptlPoints) {
 
 LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptlPoint, LONG lHRound, LONG lVRound) {
   trace::Line t("GpiBox");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lControl);
   if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
   t.arg(lHRound).arg(lVRound);

@@ -7,8 +7,8 @@
 #include "font/catalog.h"
 #include "font/metrics.h"
 #include "gpi/ps.h"
-#include "typelab/typelab.h"
 #include "trace/trace.h"
+#include "typelab/typelab.h"
 #include "win/window.h"
 
 using tl::gpi::lookup_ps;
@@ -18,6 +18,7 @@ namespace trace = tl::trace;
 
 LONG GpiCreateLogFont(HPS hps, const char* pName, LONG lLcid, const FATTRS* pfatAttrs) {
   trace::Line t("GpiCreateLogFont");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lLcid);
   if (t.on() && pfatAttrs) t.arg(trace::fattrs(*pfatAttrs));
   PresSpace* ps = lookup_ps(hps);
@@ -30,6 +31,7 @@ LONG GpiCreateLogFont(HPS hps, const char* pName, LONG lLcid, const FATTRS* pfat
 
 BOOL GpiSetCharSet(HPS hps, LONG llcid) {
   trace::Line t("GpiSetCharSet");
+  t.uses(trace::Handle::Space, hps);
   t.arg(llcid);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.ret(FALSE);
@@ -38,6 +40,7 @@ BOOL GpiSetCharSet(HPS hps, LONG llcid) {
 
 BOOL GpiDeleteSetId(HPS hps, LONG lLcid) {
   trace::Line t("GpiDeleteSetId");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lLcid);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.ret(FALSE);
@@ -46,6 +49,7 @@ BOOL GpiDeleteSetId(HPS hps, LONG lLcid) {
 
 BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) {
   trace::Line t("GpiQueryFontMetrics");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lMetricsLength);
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !pfmMetrics || lMetricsLength < 0) return t.ret(FALSE);
@@ -62,6 +66,7 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) 
 LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts, LONG lMetricsLength,
                    PFONTMETRICS afmMetrics) {
   trace::Line t("GpiQueryFonts");
+  t.uses(trace::Handle::Space, hps);
   t.arg(long(flOptions));
   if (t.on()) t.arg(pszFacename ? trace::text(pszFacename, long(strnlen(pszFacename, FACESIZE))) : "null");
   if (t.on() && plReqFonts) t.arg("[" + std::to_string(*plReqFonts) + "]");
@@ -96,6 +101,7 @@ LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts,
 
 LONG GpiQueryFontAction(HAB hab, ULONG options) {
   trace::Line t("GpiQueryFontAction");
+  t.uses(trace::Handle::Anchor, hab);
   t.arg(long(options));
   tl::win::Anchor* anchor = tl::win::System::get().anchor(hab);
   if (!anchor) return t.ret(GPI_ALTERROR);

@@ -1,8 +1,8 @@
 // Entry points of the path bracket and the uses of a finished path.
 #include "gpi/draw.h"
 #include "gpi/ps.h"
-#include "typelab/typelab.h"
 #include "trace/trace.h"
+#include "typelab/typelab.h"
 
 using tl::FillRule;
 using tl::gpi::lookup_ps;
@@ -21,6 +21,7 @@ FillRule fill_rule(bool winding) { return winding ? FillRule::Winding : FillRule
 
 BOOL GpiBeginPath(HPS hps, LONG lPath) {
   trace::Line t("GpiBeginPath");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lPath);
   PresSpace* ps = lookup_ps(hps);
   if (!ps || lPath != kPathId) return t.ret(FALSE);
@@ -29,6 +30,7 @@ BOOL GpiBeginPath(HPS hps, LONG lPath) {
 
 BOOL GpiEndPath(HPS hps) {
   trace::Line t("GpiEndPath");
+  t.uses(trace::Handle::Space, hps);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.ret(FALSE);
   return t.ret(gpi::end_path(*ps) ? TRUE : FALSE);
@@ -36,6 +38,7 @@ BOOL GpiEndPath(HPS hps) {
 
 LONG GpiOutlinePath(HPS hps, LONG lPath, LONG lControl) {
   trace::Line t("GpiOutlinePath");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lPath).arg(lControl);
   PresSpace* ps = lookup_ps(hps);
   if (!ps || lPath != kPathId || lControl != 0) return t.ret(GPI_ERROR);
@@ -44,6 +47,7 @@ LONG GpiOutlinePath(HPS hps, LONG lPath, LONG lControl) {
 
 LONG GpiFillPath(HPS hps, LONG lPath, LONG lOptions) {
   trace::Line t("GpiFillPath");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lPath).arg(lOptions);
   PresSpace* ps = lookup_ps(hps);
   // Boundaries are anti-aliased, so including or excluding them is one.
@@ -53,6 +57,7 @@ LONG GpiFillPath(HPS hps, LONG lPath, LONG lOptions) {
 
 LONG GpiStrokePath(HPS hps, LONG lPath, ULONG flOptions) {
   trace::Line t("GpiStrokePath");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lPath).arg(long(flOptions));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || lPath != kPathId || flOptions != 0) return t.ret(GPI_ERROR);
@@ -61,6 +66,7 @@ LONG GpiStrokePath(HPS hps, LONG lPath, ULONG flOptions) {
 
 BOOL GpiModifyPath(HPS hps, LONG lPath, LONG lMode) {
   trace::Line t("GpiModifyPath");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lPath).arg(lMode);
   PresSpace* ps = lookup_ps(hps);
   if (!ps || lPath != kPathId || lMode != MPATH_STROKE) return t.ret(FALSE);
@@ -69,6 +75,7 @@ BOOL GpiModifyPath(HPS hps, LONG lPath, LONG lMode) {
 
 BOOL GpiSetClipPath(HPS hps, LONG lPath, LONG lOptions) {
   trace::Line t("GpiSetClipPath");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lPath).arg(lOptions);
   PresSpace* ps = lookup_ps(hps);
   if (!ps || (lOptions & ~(SCP_WINDING | SCP_AND | SCP_EXCL)) != 0) return t.ret(FALSE);

@@ -1,7 +1,7 @@
 // Entry points of the character attributes and of text.
 #include "gpi/ps.h"
-#include "typelab/typelab.h"
 #include "trace/trace.h"
+#include "typelab/typelab.h"
 
 using tl::gpi::lookup_ps;
 using tl::gpi::PresSpace;
@@ -9,7 +9,8 @@ namespace trace = tl::trace;
 
 BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
   trace::Line t("GpiSetCharBox");
-  if (t.on() && psizfxBox) t.arg("(" + trace::fixed(psizfxBox->cx) + "," + trace::fixed(psizfxBox->cy) + ")");
+  t.uses(trace::Handle::Space, hps);
+  if (t.on() && psizfxBox) t.arg_fixed_pair(psizfxBox->cx, psizfxBox->cy);
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !psizfxBox) return t.ret(FALSE);
   ps->char_box = *psizfxBox;
@@ -18,6 +19,7 @@ BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
 
 BOOL GpiSetCharShear(HPS hps, const POINTL* pptlShear) {
   trace::Line t("GpiSetCharShear");
+  t.uses(trace::Handle::Space, hps);
   if (t.on() && pptlShear) t.arg(trace::point(*pptlShear));
   PresSpace* ps = lookup_ps(hps);
   // A shear point with y = 0 would lay the glyphs flat on the baseline;
@@ -29,6 +31,7 @@ BOOL GpiSetCharShear(HPS hps, const POINTL* pptlShear) {
 
 BOOL GpiSetCharAngle(HPS hps, const GRADIENTL* pgradlAngle) {
   trace::Line t("GpiSetCharAngle");
+  t.uses(trace::Handle::Space, hps);
   if (t.on() && pgradlAngle) t.arg(trace::point({pgradlAngle->x, pgradlAngle->y}));
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !pgradlAngle || (pgradlAngle->x == 0 && pgradlAngle->y == 0)) return t.ret(FALSE);
@@ -38,7 +41,8 @@ BOOL GpiSetCharAngle(HPS hps, const GRADIENTL* pgradlAngle) {
 
 BOOL GpiSetCharExtra(HPS hps, FIXED Extra) {
   trace::Line t("GpiSetCharExtra");
-  if (t.on()) t.arg(trace::fixed(Extra));
+  t.uses(trace::Handle::Space, hps);
+  t.arg_fixed(Extra);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.ret(FALSE);
   ps->char_extra = Extra;
@@ -47,7 +51,8 @@ BOOL GpiSetCharExtra(HPS hps, FIXED Extra) {
 
 BOOL GpiSetCharBreakExtra(HPS hps, FIXED BreakExtra) {
   trace::Line t("GpiSetCharBreakExtra");
-  if (t.on()) t.arg(trace::fixed(BreakExtra));
+  t.uses(trace::Handle::Space, hps);
+  t.arg_fixed(BreakExtra);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.ret(FALSE);
   ps->char_break_extra = BreakExtra;
@@ -56,6 +61,7 @@ BOOL GpiSetCharBreakExtra(HPS hps, FIXED BreakExtra) {
 
 BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCCH pchString, LONG lCount2, PPOINTL aptlPoints) {
   trace::Line t("GpiQueryTextBox");
+  t.uses(trace::Handle::Space, hps);
   if (t.on()) t.arg(lCount1).arg(trace::text(pchString, lCount1)).arg(lCount2);
   PresSpace* ps = lookup_ps(hps);
   if (!ps || lCount1 < 0 || (lCount1 > 0 && !pchString) || lCount2 < 0 || lCount2 > TXTBOX_COUNT ||
@@ -71,6 +77,7 @@ BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCCH pchString, LONG lCount2, PPOINT
 
 LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCCH pchString) {
   trace::Line t("GpiCharStringAt");
+  t.uses(trace::Handle::Space, hps);
   if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
   if (t.on()) t.arg(lCount).arg(trace::text(pchString, lCount));
   PresSpace* ps = lookup_ps(hps);

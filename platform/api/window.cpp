@@ -3,9 +3,9 @@
 // (a handle) or 0 (none), since handles are left out of the trace.
 #include <string>
 
-#include "typelab/typelab.h"
 #include "trace/names.h"
 #include "trace/trace.h"
+#include "typelab/typelab.h"
 #include "win/window.h"
 
 using tl::win::System;
@@ -29,6 +29,7 @@ HAB WinInitialize(ULONG flOptions) {
   trace::Line t("WinInitialize");
   t.arg(long(flOptions));
   HAB h = System::get().initialize();
+  t.made(trace::Handle::Anchor, h);
   // The window system has its driver now: the run's header goes first.
   if (t.on()) trace::header(System::get().describe());
   t.ret(h ? 1 : 0);
@@ -37,24 +38,29 @@ HAB WinInitialize(ULONG flOptions) {
 
 BOOL WinTerminate(HAB hab) {
   trace::Line t("WinTerminate");
+  t.uses(trace::Handle::Anchor, hab);
   return t.ret(System::get().terminate(hab) ? TRUE : FALSE);
 }
 
 HMQ WinCreateMsgQueue(HAB hab, LONG cmsg) {
   trace::Line t("WinCreateMsgQueue");
   t.arg(cmsg);
+  t.uses(trace::Handle::Anchor, hab);
   HMQ h = cmsg < 0 ? NULLHANDLE : System::get().create_queue(hab);
+  t.made(trace::Handle::Queue, h);
   t.ret(h ? 1 : 0);
   return h;
 }
 
 BOOL WinDestroyMsgQueue(HMQ hmq) {
   trace::Line t("WinDestroyMsgQueue");
+  t.uses(trace::Handle::Queue, hmq);
   return t.ret(System::get().destroy_queue(hmq) ? TRUE : FALSE);
 }
 
 BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData) {
   trace::Line t("WinRegisterClass");
+  t.uses(trace::Handle::Anchor, hab);
   if (t.on()) {
     t.arg(trace::text(pszClassName, pszClassName ? long(std::char_traits<char>::length(pszClassName)) : 0))
         .arg(long(flStyle))
@@ -79,48 +85,60 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
   HWND frame = NULLHANDLE;
   if (hwndParent == HWND_DESKTOP && pszClientClass) frame = System::get().create_std_window(pszClientClass, &client);
   if (phwndClient) *phwndClient = client;
+  t.made(trace::Handle::Frame, frame).made(trace::Handle::Client, client);
   t.ret(frame ? 1 : 0);
   return frame;
 }
 
 BOOL WinDestroyWindow(HWND hwnd) {
   trace::Line t("WinDestroyWindow");
+  t.uses(trace::Handle::Frame, hwnd);
   return t.ret(System::get().destroy_window(hwnd) ? TRUE : FALSE);
 }
 
 BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast) {
   trace::Line t("WinGetMsg");
   t.arg(long(msgFilterFirst)).arg(long(msgFilterLast));
+  t.uses(trace::Handle::Anchor, hab);
   // Filtering is not supported: every message is returned in turn.
   (void)hwndFilter;
   if (!pqmsg) return t.ret(FALSE);
   BOOL r = System::get().get_message(hab, pqmsg) ? TRUE : FALSE;
   t.ret(r);
   if (t.on()) t.out(qmsg(*pqmsg)).note(trace::message_name(pqmsg->msg));
+  // A paint at a size other than the last one's says so: the sizes a
+  // window went through are not messages the program's calls show.
+  if (t.on() && r && pqmsg->msg == WM_PAINT)
+    if (const tl::win::Window* w = System::get().window(pqmsg->hwnd)) t.paint_size(w->width, w->height);
   return r;
 }
 
-MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
+MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg) {
   trace::Line t("WinDispatchMsg");
+  (void)hab;  // the message's window says where it goes
   if (!pqmsg) return t.ret(MRESULT(0));
+  t.uses(trace::Handle::Client, pqmsg->hwnd);
   if (t.on()) t.arg(qmsg(*pqmsg)).note(trace::message_name(pqmsg->msg));
   return t.ret(System::get().dispatch(*pqmsg));
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   trace::Line t("WinPostMsg");
+  t.uses(trace::Handle::Client, hwnd);
   message_args(t, msg, mp1, mp2);
   return t.ret(System::get().post(hwnd, msg, mp1, mp2) ? TRUE : FALSE);
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   trace::Line t("WinSendMsg");
+  t.uses(trace::Handle::Client, hwnd);
   message_args(t, msg, mp1, mp2);
   return t.ret(System::get().send(hwnd, msg, mp1, mp2));
 }
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   trace::Line t("WinDefWindowProc");
+  t.uses(trace::Handle::Client, hwnd);
   message_args(t, msg, mp1, mp2);
   return t.ret(System::get().default_proc(hwnd, msg, mp1, mp2));
 }
@@ -128,35 +146,49 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
   trace::Line t("WinBeginPaint");
   // Only the space the platform supplies is supported.
+  t.uses(trace::Handle::Client, hwnd);
+  // A space passed in is named in the comment; the one made is the usual.
+  if (hps != NULLHANDLE) t.note("hps=given");
   HPS h = hps == NULLHANDLE ? System::get().begin_paint(hwnd, prclPaint) : NULLHANDLE;
+  t.made(trace::Handle::Space, h);
   t.ret(h ? 1 : 0);
   return h;
 }
 
 BOOL WinEndPaint(HPS hps) {
   trace::Line t("WinEndPaint");
+  t.uses(trace::Handle::Space, hps);
   return t.ret(System::get().end_paint(hps) ? TRUE : FALSE);
 }
 
 HPS WinGetPS(HWND hwnd) {
   trace::Line t("WinGetPS");
+  t.uses(trace::Handle::Client, hwnd);
   HPS h = System::get().get_ps(hwnd);
+  t.made(trace::Handle::Space, h);
   t.ret(h ? 1 : 0);
   return h;
 }
 
 BOOL WinReleasePS(HPS hps) {
   trace::Line t("WinReleasePS");
+  t.uses(trace::Handle::Space, hps);
   return t.ret(System::get().release_ps(hps) ? TRUE : FALSE);
 }
 
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
   trace::Line t("WinInvalidateRect");
+  t.uses(trace::Handle::Client, hwnd);
+  if (t.on())
+    t.note(prcl ? "rect=(" + std::to_string(prcl->xLeft) + "," + std::to_string(prcl->yBottom) + "," +
+                      std::to_string(prcl->xRight) + "," + std::to_string(prcl->yTop) + ")"
+                : "rect=null");
   return t.ret(System::get().invalidate(hwnd, prcl) ? TRUE : FALSE);
 }
 
 HAB WinQueryAnchorBlock(HWND hwnd) {
   trace::Line t("WinQueryAnchorBlock");
+  t.uses(trace::Handle::Client, hwnd);
   HAB h = System::get().anchor_of(hwnd);
   t.ret(h ? 1 : 0);
   return h;
