@@ -41,9 +41,17 @@ std::pair<std::string, std::string> where_they_differ(const std::string& a, cons
     const size_t open = a.rfind('(', i);
     if (open != std::string::npos && a.find(')', open) >= i) i = open;
   }
+  // Three items at most (points, numbers, records), or 40 characters.
   auto cut = [&](const std::string& s) {
     std::string part = i > 0 ? s.substr(i) : s;
-    if (part.size() > 28) part = part.substr(0, 24) + "...";
+    int depth = 0, items = 0;
+    for (size_t k = 0; k < part.size(); ++k) {
+      const char c = part[k];
+      if (c == '(' || c == '{') ++depth;
+      if (c == ')' || c == '}') --depth;
+      if (c == ',' && depth == 0 && ++items == 3) return part.substr(0, k) + "...";
+      if (k == 40) return part.substr(0, k) + "...";
+    }
     return part.empty() ? std::string("nothing more") : part;
   };
   return {cut(a), cut(b)};

@@ -81,12 +81,17 @@ struct Sink {
   std::string handle_note(Handle kind, ULONG h) const {
     const std::vector<ULONG>& own = handles[int(kind)];
     if (!own.empty() && own.back() == h) return "";
+    // In a trace whose calls made no handle at all (a space a test made
+    // itself, say) nothing is named: it cannot be replayed, and a reader
+    // says so without a comment's help.
+    bool any = false;
+    for (const std::vector<ULONG>& k : handles) any = any || !k.empty();
     if (h == 0) return "h=null";
     if ((kind == Handle::Client || kind == Handle::Frame) && h == HWND_DESKTOP) return "h=desktop";
     for (int k = 0; k < kHandleKinds; ++k)
       for (size_t i = handles[k].size(); i-- > 0;)
         if (handles[k][i] == h) return "h=" + std::string(kHandleNames[k]) + std::to_string(i + 1);
-    return "h=unknown";
+    return any ? "h=unknown" : "";
   }
 
   // The lines in order, each with the notes of the handles it worked on,
