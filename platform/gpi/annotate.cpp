@@ -87,9 +87,10 @@ void draw_note(cairo_t* c, const TextNote& n) {
 
 bool annotating() { return Runtime::get().use<Setting>().on; }
 
-void note_text(PresSpace& ps, POINTL start, const char* text, long count) {
+void note_text(PresSpace& ps, POINTL start, const char* text, long count, int number) {
   if (!annotating()) return;
   TextNote n;
+  n.number = number;
   n.start = start;
   n.attrs = ps.text_attrs();
   if (!ps.text_box(text, count, n.box)) return;

@@ -19,6 +19,7 @@ constexpr uint32_t kAnnotationRgb = 0xF26100;
 constexpr double kAnnotationAlpha = 0.9;
 
 struct TextNote {
+  int number = 0;  // the string's number in the paint, as the trace gives it
   POINTL start{};
   POINTL box[TXTBOX_COUNT]{};  // as GpiQueryTextBox gives it, relative to start
   font::TextAttrs attrs;
@@ -28,7 +29,7 @@ struct TextNote {
 // empty ends the process with a line saying so.
 bool annotating();
 // Notes a string just drawn (or added to a path) from start.
-void note_text(PresSpace& ps, POINTL start, const char* text, long count);
+void note_text(PresSpace& ps, POINTL start, const char* text, long count, int number);
 // Draws the space's notes over its target, within the area being painted.
 void draw_notes(PresSpace& ps);
 

@@ -82,6 +82,13 @@ class Line {
     if (on_) parts_->result = std::to_string(static_cast<long>(r));
     return r;
   }
+  // Returns r for a call that refused, with why in the comment:
+  // "-> 0 # refused: a shear with y 0".
+  template <typename R>
+  R refuse(R r, const std::string& why) {
+    note("refused: " + why);
+    return ret(r);
+  }
   bool on() const { return on_; }
 
  private:

@@ -129,7 +129,50 @@ TEST(TraceFile, NumbersThatStandForConstantsAreNamedInAComment) {
     GpiSetLineEnd(ps.hps(), 7);
   }
   EXPECT_EQ(capture.read().raw(), (std::vector<std::string>{"GpiSetPattern 19 -> 1 # PATSYM_DIAGHATCH",
-                                                            "GpiSetColor 99 -> 0", "GpiSetLineEnd 7 -> 0"}));
+                                                            "GpiSetColor 99 -> 0 # refused: no colour 99 in the table",
+                                                            "GpiSetLineEnd 7 -> 0 # refused: no line end 7"}));
+}
+
+TEST(TraceFile, CapabilitiesSpacesAndRefusalsAreNamedInAComment) {
+  auto r = render("tlslant", "320x200");
+  ASSERT_EQ(r.exit_code, 0) << r.error;
+  const std::vector<std::string>& raw = r.trace.raw();
+  for (const char* want : {
+           "DevQueryCaps 37 1 -> 1 [96] # CAPS_HORIZONTAL_FONT_RES",
+           "DevQueryCaps 38 1 -> 1 [96] # CAPS_VERTICAL_FONT_RES",
+           "GpiSetCharShear (100,0) -> 0 # refused: a shear with y 0",
+           "GpiSetCharShear (99,0) -> 0 # refused: a shear with y 0",
+       })
+    EXPECT_NE(std::find(raw.begin(), raw.end(), want), raw.end()) << want;
+  const auto converts = r.trace.calls("GpiConvert");
+  ASSERT_FALSE(converts.empty());
+  for (const auto& c : converts) {
+    const auto at = std::find_if(raw.begin(), raw.end(), [&](const std::string& l) { return l.rfind(c.line, 0) == 0; });
+    ASSERT_NE(at, raw.end());
+    EXPECT_EQ(at->substr(c.line.size()), " # CVTC_DEVICE -> CVTC_PAGE");
+  }
+}
+
+TEST(TraceFile, EachStringDrawnGivesItsNumberTextBoxAndEndInAComment) {
+  testing_support::TraceCapture capture;
+  POINTL box[TXTBOX_COUNT];
+  {
+    testing_support::MemoryPS ps;
+    const POINTL shear{1, 2};
+    ASSERT_TRUE(GpiSetCharShear(ps.hps(), &shear));
+    ASSERT_TRUE(GpiQueryTextBox(ps.hps(), 5, "Hello", TXTBOX_COUNT, box));
+    const POINTL at{10, 20}, again{30, 40};
+    ASSERT_EQ(GpiCharStringAt(ps.hps(), &at, 5, "Hello"), GPI_OK);
+    ASSERT_EQ(GpiCharStringAt(ps.hps(), &again, 2, "He"), GPI_OK);
+  }
+  const std::vector<std::string> raw = capture.read().raw();
+  ASSERT_EQ(raw.size(), 4u);
+  auto p = [](LONG x, LONG y) { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; };
+  std::string corners;
+  for (int i = 0; i < 4; ++i) corners += (i ? "," : "") + p(10 + box[i].x, 20 + box[i].y);
+  EXPECT_EQ(raw[2], "GpiCharStringAt (10,20) 5 \"Hello\" -> 1 # text 1 box " + corners + " end " +
+                        p(10 + box[TXTBOX_CONCAT].x, 20 + box[TXTBOX_CONCAT].y));
+  EXPECT_EQ(raw[3].rfind("GpiCharStringAt (30,40) 2 \"He\" -> 1 # text 2 box (", 0), 0u) << raw[3];
 }
 
 TEST(TraceReader, LeavesOutCommentsButNotTextThatLooksLikeOne) {
