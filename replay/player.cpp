@@ -35,7 +35,7 @@ std::string leading(const std::string& s, size_t n) {
 std::pair<std::string, std::string> where_they_differ(const std::string& a, const std::string& b) {
   size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  while (i > 0 && a[i - 1] != ' ' && a[i - 1] != ',' && a[i - 1] != '[' && a[i - 1] != '{' && a[i - 1] != '(') --i;
+  while (i > 0 && a[i - 1] != ' ' && a[i - 1] != ',') --i;
   if (i > 0 && a[i - 1] == ',' && i > 1 && a[i - 2] != ')') {
     // inside a point: from the point's opening parenthesis
     const size_t open = a.rfind('(', i);
