@@ -266,7 +266,13 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> steps;
   const std::vector<std::string> lines = o.steps.empty() ? std::vector<std::string>{} : split_lines(text);
   if (!o.steps.empty()) {
-    player.on_draw([&](const replay::Call& c) {
+    // A step ends the run from its call, and the library writes its picture
+    // after the last size; so steps are those of the paints at that size.
+    size_t last_size = 0;
+    for (const replay::Call& c : trace.calls)
+      if (c.paint_size && !o.size) last_size = c.line;
+    player.on_draw([&, last_size](const replay::Call& c) {
+      if (c.line < last_size) return;
       // A copy of the process finishes the paint as it stands and writes
       // its picture; this one goes on.
       char file[32];
