@@ -28,9 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t made[7] = {};
     for (const replay::Call& c : t.calls) {
       if (c.line < 1 || c.line > lines) fail("a call on a line the text does not have", c.line);
-      if ((c.name == "GpiCharStringAt" || c.name == "GpiQueryTextBox") && c.n[0] > long(c.text.size()))
+      if ((c.name == "GpiCharStringAt" || c.name == "GpiQueryTextBox") && !c.text_null && c.n[0] > long(c.text.size()))
         fail("a count beyond the string read", c.line);
-      if (c.name == "GpiConvert" && c.n[2] > long(c.pts.size())) fail("a count beyond the points read", c.line);
+      if (c.name == "GpiConvert" && c.has_pts && c.n[2] > long(c.pts.size()))
+        fail("a count beyond the points read", c.line);
       if (c.name == "GpiPolySpline" && c.n[0] > long(c.pts.size()) && c.has_pts)
         fail("a count beyond the points read", c.line);
       if ((c.name == "GpiSetCharExtra" || c.name == "GpiSetCharBreakExtra" || c.name == "GpiSetLineWidth") &&

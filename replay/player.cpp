@@ -180,7 +180,7 @@ std::string Player::play(const Call& c, size_t* compare) {
   }
   if (f == "GpiConvert") {
     std::vector<POINTL> p = c.pts;
-    const BOOL r = GpiConvert(h, n(0), n(1), n(2), p.empty() ? nullptr : p.data());
+    const BOOL r = GpiConvert(h, n(0), n(1), n(2), c.has_pts && !p.empty() ? p.data() : nullptr);
     return r ? flag(r) + " " + points(p.data(), n(2)) : flag(r);
   }
 
@@ -237,10 +237,10 @@ std::string Player::play(const Call& c, size_t* compare) {
   if (f == "GpiSetCharBreakExtra") return flag(GpiSetCharBreakExtra(h, c.fx[0]));
   if (f == "GpiQueryTextBox") {
     std::vector<POINTL> box(size_t(std::max(n(1), LONG(TXTBOX_COUNT))));
-    const BOOL r = GpiQueryTextBox(h, n(0), c.text.data(), n(1), box.data());
+    const BOOL r = GpiQueryTextBox(h, n(0), c.text_null ? nullptr : c.text.data(), n(1), box.data());
     return r ? flag(r) + " " + points(box.data(), n(1)) : flag(r);
   }
-  if (f == "GpiCharStringAt") return flag(GpiCharStringAt(h, pt(0), n(0), c.text.data()));
+  if (f == "GpiCharStringAt") return flag(GpiCharStringAt(h, pt(0), n(0), c.text_null ? nullptr : c.text.data()));
 
   // Drawing attributes and drawing.
   if (f == "GpiSetColor") return flag(GpiSetColor(h, n(0)));

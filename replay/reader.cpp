@@ -403,19 +403,24 @@ void read_args(Call& c, LineReader& r, const std::string& spec) {
 }
 
 // The counts a line gives must agree with what it holds.
-void check_counts(const Call& c, LineReader& r, const std::vector<Token>& args) {
+// A count with nothing to count (an empty string or list) stands for the
+// null pointer a program passed, which the trace writes so; a count beyond
+// what a line lists is an error.
+void check_counts(Call& c, LineReader& r, const std::vector<Token>& args) {
   auto count_col = [&](size_t i) { return i < args.size() ? args[i].col : size_t(1); };
   if (c.name == "GpiCharStringAt" || c.name == "GpiQueryTextBox") {
     const size_t at = c.name == "GpiCharStringAt" ? (c.has_pts ? 1 : 0) : 0;
     const long count = c.n[0];
-    if (count > long(c.text.size()))
+    if (count > 0 && c.text.empty()) c.text_null = true;
+    if (!c.text_null && count > long(c.text.size()))
       r.fail(count_col(at), "the count " + std::to_string(count) + " is beyond the string's " +
                                 std::to_string(c.text.size()) + " characters");
     if (c.name == "GpiQueryTextBox" && c.n[1] > kMaxCount) r.fail(count_col(2), "an absurd count of points");
   } else if (c.name == "GpiConvert" || c.name == "GpiPolySpline") {
     const long count = c.name == "GpiConvert" ? c.n[2] : c.n[0];
     const size_t at = c.name == "GpiConvert" ? 2 : 0;
-    if (count > long(c.pts.size()))
+    if (count > 0 && c.pts.empty()) c.has_pts = false;
+    if (c.has_pts && count > long(c.pts.size()))
       r.fail(count_col(at), "the count " + std::to_string(count) + " is beyond the " + std::to_string(c.pts.size()) +
                                 " points the line lists");
   } else if (c.name == "DevQueryCaps") {
@@ -424,6 +429,8 @@ void check_counts(const Call& c, LineReader& r, const std::vector<Token>& args) 
     const long fonts = c.has_pts ? c.n[1] : 0, length = c.n.back();
     if (fonts > 100000) r.fail(count_col(2), "an absurd count of fonts");
     if (length > 65536) r.fail(count_col(c.has_pts ? 3 : 2), "an absurd record length");
+    if (fonts > 0 && length > 0 && fonts * length > (1L << 28))
+      r.fail(count_col(2), "an absurd count of fonts for records of that length");
   }
 }
 
