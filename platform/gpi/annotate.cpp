@@ -12,6 +12,7 @@
 #include "core/fatal.h"
 #include "core/runtime.h"
 #include "gpi/ps.h"
+#include "gpi/render.h"
 
 namespace tl::gpi {
 namespace {
@@ -65,69 +66,86 @@ std::string decimal(double v) {
 
 std::string pair(long x, long y) { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; }
 
-// Labels, written upright in pixels beside world points. Each one moves
-// down, a line at a time, off the labels already placed, so labels of
-// marks that coincide (copies drawn from one start point) stay readable.
+// Labels, written upright beside world points in the default face with
+// the library's own text engine (the same outlines a program's text has).
+// Each one moves down, a line at a time, off the labels already placed, so
+// labels of marks that coincide (copies drawn from one start point) stay
+// readable, and stays within the client.
 class Labels {
  public:
-  // Labels stay within a client of width by height pixels.
   Labels(cairo_t* c, int width, int height) : c_(c), width_(width), height_(height) {
-    cairo_select_font_face(c_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(c_, kSize);
+    font::FaceRef d = font::Catalog::get().default_face();
+    face_ = font::open_cached(d->file, d->index, d->symbol);
+    attrs_.cx = attrs_.cy = kSize;
   }
 
   // Writes parts of text, each in its mark's colour, one after another,
-  // with the lower-left corner near world point p (offset dx, dy in
-  // pixels, y down).
-  void write(PointD p, const std::vector<std::pair<Mark, std::string>>& parts, double dx = 3, double dy = -3) {
-    double x = p.x, y = p.y;
-    cairo_user_to_device(c_, &x, &y);
+  // with the lower-left corner near world point p.
+  void write(PointD p, const std::vector<std::pair<Mark, std::string>>& parts) {
+    if (!face_) return;
     double width = 0;
     for (const auto& part : parts) width += advance(part.second + " ");
-    Box b{x + dx, y + dy - kSize, x + dx + width + 2, y + dy + 2};
-    const double left = std::min(0.0, width_ - b.right), down = std::max(0.0, -b.top);
-    b = {b.left + left, b.top + down, b.right + left, b.bottom + down};
+    Box b{p.x + 3, p.y + 3, p.x + 3 + width, p.y + 3 + kSize};
+    // Within the client: moved left off its right edge, down off its top.
+    const double left = std::min(0.0, width_ - 2 - b.right), down = std::min(0.0, height_ - 2 - b.top);
+    b = {b.left + left, b.bottom + down, b.right + left, b.top + down};
     for (int tries = 0; tries < 12 && overlaps(b); ++tries) {
-      b.top += kSize + 1;
-      b.bottom += kSize + 1;
+      b.bottom -= kSize + 1;
+      b.top -= kSize + 1;
     }
     placed_.push_back(b);
-    cairo_save(c_);
-    cairo_identity_matrix(c_);
-    double at = b.left + 1;
+    double at = b.left;
     for (const auto& [m, text] : parts) {
-      // A pale halo keeps the label readable over the picture.
-      cairo_move_to(c_, at, b.bottom - 3);
-      cairo_text_path(c_, text.c_str());
-      cairo_set_source_rgba(c_, 1, 1, 1, 0.8);
-      cairo_set_line_width(c_, 2.5);
-      cairo_stroke(c_);
-      use(c_, m, 1);
-      cairo_move_to(c_, at, b.bottom - 3);
-      cairo_show_text(c_, text.c_str());
+      draw(int(m), {at, b.bottom + 2}, text);
       at += advance(text + " ");
     }
+  }
+
+  // Text in mark m's colour (a neutral grey for kNoMark) from world point
+  // `at` on its baseline, with a pale halo that keeps it readable over the
+  // picture.
+  void draw(int m, PointD at, const std::string& text) {
+    if (!face_) return;
+    const font::Layout l = font::layout(*face_, attrs_, text.data(), int(text.size()));
+    Path path;
+    font::append_outline(*face_, attrs_, l, at, &path);
+    cairo_save(c_);
+    set_path(c_, path);
+    cairo_set_source_rgba(c_, 1, 1, 1, 0.8);
+    cairo_set_line_width(c_, 2.5);
+    cairo_set_fill_rule(c_, CAIRO_FILL_RULE_WINDING);
+    cairo_stroke_preserve(c_);
+    if (m == kNoMark)
+      cairo_set_source_rgba(c_, 0.25, 0.25, 0.25, 1);
+    else
+      use(c_, Mark(m), 1);
+    cairo_fill(c_);
     cairo_restore(c_);
   }
 
-  static constexpr double kSize = 10;
+  // Keeps labels off a world rectangle (the legend's).
+  void reserve(double left, double bottom, double right, double top) { placed_.push_back({left, bottom, right, top}); }
+
+  double advance(const std::string& text) const {
+    return face_ ? font::layout(*face_, attrs_, text.data(), int(text.size())).end : 0;
+  }
+
+  static constexpr double kSize = 11;  // the em, pels
+  static constexpr int kNoMark = -1;
 
  private:
   struct Box {
-    double left, top, right, bottom;
+    double left, bottom, right, top;  // world, y up
   };
-  double advance(const std::string& text) const {
-    cairo_text_extents_t e;
-    cairo_text_extents(c_, text.c_str(), &e);
-    return e.x_advance;
-  }
   bool overlaps(const Box& b) const {
     for (const Box& o : placed_)
-      if (b.left < o.right && o.left < b.right && b.top < o.bottom && o.top < b.bottom) return true;
+      if (b.left < o.right && o.left < b.right && b.bottom < o.top && o.bottom < b.top) return true;
     return false;
   }
   cairo_t* c_;
   double width_, height_;
+  std::shared_ptr<font::Face> face_;
+  font::TextAttrs attrs_;
   std::vector<Box> placed_;
 };
 
@@ -194,44 +212,49 @@ void draw_note(cairo_t* c, const TextNote& n, const TextNote* before, Labels& la
   labels.write(at(TXTBOX_TOPRIGHT), label);
 }
 
-// The key to the colours, in the top-right corner of the client.
-void draw_legend(cairo_t* c, const cairo_rectangle_int_t& area) {
-  static const char* const kNames[kMarks] = {"start point, string number", "text box (char box)", "advance: end point",
-                                             "baseline direction (angle)", "shear (shear point)"};
-  cairo_save(c);
-  cairo_identity_matrix(c);
-  cairo_select_font_face(c, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(c, 10);
-  double width = 0;
-  for (const char* name : kNames) {
-    cairo_text_extents_t e;
-    cairo_text_extents(c, name, &e);
-    width = std::max(width, e.x_advance);
+// The key to the colours, in the bottom-right corner of the client, where
+// the programs leave room more often than at the top.
+class Legend {
+ public:
+  Legend(Labels& labels, int width, int height) : labels_(labels) {
+    double text = 0;
+    for (const char* name : kNames) text = std::max(text, labels.advance(name));
+    w_ = text + 36;
+    h_ = kRow * kMarks + 8;
+    x_ = width - w_ - 4;
+    top_ = h_ + 4;
+    fits_ = x_ >= 0 && height >= h_ + 8;
+    if (fits_) labels.reserve(x_, top_ - h_, x_ + w_, top_);
   }
-  const double row = 13, w = width + 34, h = row * kMarks + 8;
-  const double x = area.x + area.width - w - 4, y = area.y + 4;
-  if (x < area.x || area.height < h + 8) {
-    cairo_restore(c);
-    return;  // no room for it
-  }
-  cairo_rectangle(c, x, y, w, h);
-  cairo_set_source_rgba(c, 1, 1, 1, 0.85);
-  cairo_fill_preserve(c);
-  cairo_set_source_rgba(c, 0.4, 0.4, 0.4, 0.9);
-  cairo_set_line_width(c, 1);
-  cairo_stroke(c);
-  for (int i = 0; i < kMarks; ++i) {
-    const double ly = y + 4 + row * i + row / 2;
-    use(c, Mark(i), 1);
-    cairo_move_to(c, x + 5, ly);
-    cairo_line_to(c, x + 23, ly);
-    cairo_set_line_width(c, 2);
+
+  void draw(cairo_t* c) {
+    if (!fits_) return;
+    cairo_rectangle(c, x_, top_ - h_, w_, h_);
+    cairo_set_source_rgba(c, 1, 1, 1, 0.85);
+    cairo_fill_preserve(c);
+    cairo_set_source_rgba(c, 0.4, 0.4, 0.4, 0.9);
+    cairo_set_line_width(c, 1);
     cairo_stroke(c);
-    cairo_move_to(c, x + 28, ly + 3.5);
-    cairo_show_text(c, kNames[i]);
+    for (int i = 0; i < kMarks; ++i) {
+      const double y = top_ - 4 - kRow * i - kRow / 2;
+      use(c, Mark(i), 1);
+      cairo_move_to(c, x_ + 5, y);
+      cairo_line_to(c, x_ + 25, y);
+      cairo_set_line_width(c, 2);
+      cairo_stroke(c);
+      labels_.draw(i, {x_ + 30, y - 3.5}, kNames[i]);
+    }
   }
-  cairo_restore(c);
-}
+
+ private:
+  static constexpr const char* kNames[kMarks] = {"start point, string number", "text box (char box)",
+                                                 "advance: end point", "baseline direction (angle)",
+                                                 "shear (shear point)"};
+  static constexpr double kRow = 14;
+  Labels& labels_;
+  double x_ = 0, top_ = 0, w_ = 0, h_ = 0;
+  bool fits_ = false;
+};
 
 }  // namespace
 
@@ -259,8 +282,9 @@ void draw_notes(PresSpace& ps) {
   cairo_set_line_join(c, CAIRO_LINE_JOIN_MITER);
   cairo_set_antialias(c, CAIRO_ANTIALIAS_DEFAULT);
   Labels labels(c, ps.device().width, ps.device().height);
+  Legend legend(labels, ps.device().width, ps.device().height);
   for (size_t i = 0; i < ps.notes.size(); ++i) draw_note(c, ps.notes[i], i ? &ps.notes[i - 1] : nullptr, labels);
-  draw_legend(c, {0, 0, ps.device().width, ps.device().height});
+  legend.draw(c);
   ps.notes.clear();
 }
 

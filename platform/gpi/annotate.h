@@ -3,7 +3,7 @@
 // and, when the space goes at the end of the paint, draws those notes over
 // the picture, each kind of mark in a colour of its own, with the string's
 // number (the trace's "# text N"), the attributes written beside their
-// marks where they change, and a legend in the top-right corner. Off,
+// marks where they change, and a legend in the bottom-right corner. Off,
 // nothing is noted or drawn.
 #pragma once
 

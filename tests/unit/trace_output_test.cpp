@@ -241,7 +241,7 @@ TEST_P(Annotated, MarksEachStringOverTheUnchangedPicture) {
   EXPECT_EQ(foreign, 0u) << "pels changed to something other than the annotation over the picture";
 
   // Each kind of mark in its own colour, all of them in the legend in the
-  // top-right corner, and the start point's colour at every start point
+  // bottom-right corner, and the start point's colour at every start point
   // that lies in the picture.
   for (int m = 0; m < tl::gpi::kMarks; ++m) {
     size_t in_legend = 0, anywhere = 0;
@@ -249,7 +249,7 @@ TEST_P(Annotated, MarksEachStringOverTheUnchangedPicture) {
       for (int x = 0; x < b.width; ++x) {
         if (!of_mark(b.at(x, y), m) || of_mark(a.at(x, y), m)) continue;
         ++anywhere;
-        in_legend += x >= b.width - 240 && y < 80;
+        in_legend += x >= b.width - 240 && y >= b.height - 90;
       }
     EXPECT_GT(in_legend, 10u) << "mark " << m;
     EXPECT_GT(anywhere, in_legend) << "mark " << m;
