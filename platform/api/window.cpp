@@ -39,7 +39,8 @@ HAB WinInitialize(ULONG flOptions) {
 BOOL WinTerminate(HAB hab) {
   trace::Line t("WinTerminate");
   t.uses(trace::Handle::Anchor, hab);
-  return t.ret(System::get().terminate(hab) ? TRUE : FALSE);
+  if (!System::get().terminate(hab)) return t.refuse(FALSE, "not an anchor block");
+  return t.ret(TRUE);
 }
 
 HMQ WinCreateMsgQueue(HAB hab, LONG cmsg) {
@@ -48,6 +49,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG cmsg) {
   t.uses(trace::Handle::Anchor, hab);
   HMQ h = cmsg < 0 ? NULLHANDLE : System::get().create_queue(hab);
   t.made(trace::Handle::Queue, h);
+  if (!h && t.on()) t.note(cmsg < 0 ? "refused: a negative size" : "refused: not an anchor block, or one with a queue");
   t.ret(h ? 1 : 0);
   return h;
 }
@@ -55,7 +57,8 @@ HMQ WinCreateMsgQueue(HAB hab, LONG cmsg) {
 BOOL WinDestroyMsgQueue(HMQ hmq) {
   trace::Line t("WinDestroyMsgQueue");
   t.uses(trace::Handle::Queue, hmq);
-  return t.ret(System::get().destroy_queue(hmq) ? TRUE : FALSE);
+  if (!System::get().destroy_queue(hmq)) return t.refuse(FALSE, "not a message queue");
+  return t.ret(TRUE);
 }
 
 BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData) {
@@ -67,8 +70,10 @@ BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyl
         .arg(long(cbWindowData))
         .note(trace::class_style_name(flStyle));
   }
-  if (!pszClassName) return t.ret(FALSE);
-  return t.ret(System::get().register_class(hab, pszClassName, pfnWndProc, flStyle) ? TRUE : FALSE);
+  if (!pszClassName) return t.refuse(FALSE, "no class name");
+  if (!System::get().register_class(hab, pszClassName, pfnWndProc, flStyle))
+    return t.refuse(FALSE, "not an anchor block, no window procedure or an empty name");
+  return t.ret(TRUE);
 }
 
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass, PCSZ pszTitle,
@@ -85,6 +90,10 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
   HWND frame = NULLHANDLE;
   if (hwndParent == HWND_DESKTOP && pszClientClass) frame = System::get().create_std_window(pszClientClass, &client);
   if (phwndClient) *phwndClient = client;
+  if (!frame && t.on())
+    t.note(hwndParent != HWND_DESKTOP ? "refused: a parent other than HWND_DESKTOP"
+           : !pszClientClass          ? "refused: no class name"
+                                      : "refused: no class of that name, or no queue");
   t.made(trace::Handle::Frame, frame).made(trace::Handle::Client, client);
   t.ret(frame ? 1 : 0);
   return frame;
@@ -93,7 +102,8 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
 BOOL WinDestroyWindow(HWND hwnd) {
   trace::Line t("WinDestroyWindow");
   t.uses(trace::Handle::Frame, hwnd);
-  return t.ret(System::get().destroy_window(hwnd) ? TRUE : FALSE);
+  if (!System::get().destroy_window(hwnd)) return t.refuse(FALSE, "not a window, or one being destroyed");
+  return t.ret(TRUE);
 }
 
 BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast) {
@@ -102,7 +112,7 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
   t.uses(trace::Handle::Anchor, hab);
   // Filtering is not supported: every message is returned in turn.
   (void)hwndFilter;
-  if (!pqmsg) return t.ret(FALSE);
+  if (!pqmsg) return t.refuse(FALSE, "no QMSG given");
   BOOL r = System::get().get_message(hab, pqmsg) ? TRUE : FALSE;
   t.ret(r);
   if (t.on()) t.out(qmsg(*pqmsg)).note(trace::message_name(pqmsg->msg));
@@ -126,7 +136,8 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   trace::Line t("WinPostMsg");
   t.uses(trace::Handle::Client, hwnd);
   message_args(t, msg, mp1, mp2);
-  return t.ret(System::get().post(hwnd, msg, mp1, mp2) ? TRUE : FALSE);
+  if (!System::get().post(hwnd, msg, mp1, mp2)) return t.refuse(FALSE, "not a window");
+  return t.ret(TRUE);
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -151,6 +162,9 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
   if (hps != NULLHANDLE) t.note("hps=given");
   HPS h = hps == NULLHANDLE ? System::get().begin_paint(hwnd, prclPaint) : NULLHANDLE;
   t.made(trace::Handle::Space, h);
+  if (!h && t.on())
+    t.note(hps != NULLHANDLE ? "refused: a space of its own given"
+                             : "refused: not a client window, or a paint under way");
   t.ret(h ? 1 : 0);
   return h;
 }
@@ -158,7 +172,8 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
 BOOL WinEndPaint(HPS hps) {
   trace::Line t("WinEndPaint");
   t.uses(trace::Handle::Space, hps);
-  return t.ret(System::get().end_paint(hps) ? TRUE : FALSE);
+  if (!System::get().end_paint(hps)) return t.refuse(FALSE, "not a space WinBeginPaint gave");
+  return t.ret(TRUE);
 }
 
 HPS WinGetPS(HWND hwnd) {
@@ -166,6 +181,7 @@ HPS WinGetPS(HWND hwnd) {
   t.uses(trace::Handle::Client, hwnd);
   HPS h = System::get().get_ps(hwnd);
   t.made(trace::Handle::Space, h);
+  if (!h && t.on()) t.note("refused: not a client window");
   t.ret(h ? 1 : 0);
   return h;
 }
@@ -173,7 +189,8 @@ HPS WinGetPS(HWND hwnd) {
 BOOL WinReleasePS(HPS hps) {
   trace::Line t("WinReleasePS");
   t.uses(trace::Handle::Space, hps);
-  return t.ret(System::get().release_ps(hps) ? TRUE : FALSE);
+  if (!System::get().release_ps(hps)) return t.refuse(FALSE, "not a space WinGetPS gave");
+  return t.ret(TRUE);
 }
 
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
@@ -183,7 +200,8 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
     t.note(prcl ? "rect=(" + std::to_string(prcl->xLeft) + "," + std::to_string(prcl->yBottom) + "," +
                       std::to_string(prcl->xRight) + "," + std::to_string(prcl->yTop) + ")"
                 : "rect=null");
-  return t.ret(System::get().invalidate(hwnd, prcl) ? TRUE : FALSE);
+  if (!System::get().invalidate(hwnd, prcl)) return t.refuse(FALSE, "not a window, or a rectangle turned over");
+  return t.ret(TRUE);
 }
 
 HAB WinQueryAnchorBlock(HWND hwnd) {

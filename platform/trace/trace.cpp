@@ -99,10 +99,13 @@ struct Sink {
   std::string flush() {
     std::string text;
     for (Pending& p : pending) {
+      // Handles first, so that a refusal's reason ends the comment.
+      std::string named;
       for (const auto& [kind, h] : p.uses) {
         const std::string n = handle_note(kind, h);
-        if (!n.empty()) p.notes += (p.notes.empty() ? " # " : " ") + n;
+        if (!n.empty()) named += " " + n;
       }
+      if (!named.empty()) p.notes = " #" + named + (p.notes.empty() ? "" : " " + p.notes.substr(3));
       for (const auto& [kind, h] : p.made) handles[int(kind)].push_back(h);
       text += p.body + p.notes + "\n";
     }

@@ -151,6 +151,14 @@ TEST(TraceFile, CapabilitiesSpacesAndRefusalsAreNamedInAComment) {
     ASSERT_NE(at, raw.end());
     EXPECT_EQ(at->substr(c.line.size()), " # CVTC_DEVICE -> CVTC_PAGE");
   }
+
+  // Window services say why too.
+  testing_support::TraceCapture capture;
+  WinEndPaint(NULLHANDLE);
+  WinPostMsg(NULLHANDLE, WM_CLOSE, 0, 0);
+  EXPECT_EQ(capture.read().raw(),
+            (std::vector<std::string>{"WinEndPaint -> 0 # h=null refused: not a space WinBeginPaint gave",
+                                      "WinPostMsg 41 0 0 -> 0 # h=null WM_CLOSE refused: not a window"}));
 }
 
 TEST(TraceFile, EachStringDrawnGivesItsNumberTextBoxAndEndInAComment) {
