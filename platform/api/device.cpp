@@ -2,36 +2,48 @@
 #include "gpi/device.h"
 #include "gpi/draw.h"
 #include "gpi/ps.h"
-#include "typelab/typelab.h"
+#include "trace/names.h"
 #include "trace/trace.h"
+#include "typelab/typelab.h"
 
 using tl::gpi::lookup_ps;
 using tl::gpi::PresSpace;
 namespace gpi = tl::gpi;
 namespace trace = tl::trace;
 
+namespace {
+const char kNoSpace[] = "not a presentation space";
+}  // namespace
+
 BOOL GpiErase(HPS hps) {
   trace::Line t("GpiErase");
+  t.uses(trace::Handle::Space, hps);
   PresSpace* ps = lookup_ps(hps);
-  if (!ps) return t.ret(FALSE);
+  if (!ps) return t.refuse(FALSE, kNoSpace);
   gpi::erase(*ps);
   return t.ret(TRUE);
 }
 
 HDC GpiQueryDevice(HPS hps) {
   trace::Line t("GpiQueryDevice");
+  t.uses(trace::Handle::Space, hps);
   PresSpace* ps = lookup_ps(hps);
   // The device handle is left out of the trace like every handle.
   if (!ps) return t.ret(NULLHANDLE), NULLHANDLE;
   t.ret(1);
+  t.made(trace::Handle::Device, ps->hdc());
   return ps->hdc();
 }
 
 BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray) {
   trace::Line t("DevQueryCaps");
+  t.uses(trace::Handle::Device, hdc);
   t.arg(lStart).arg(lCount);
   const gpi::Device* d = gpi::lookup_device(hdc);
-  if (!d || lStart < 1 || lCount < 0 || (lCount > 0 && !alArray)) return t.ret(FALSE);
+  if (t.on()) t.note(trace::caps_names(lStart, lCount));
+  if (!d) return t.refuse(FALSE, "not a device");
+  if (lStart < 1) return t.refuse(FALSE, "no capability before index 1");
+  if (lCount < 0 || (lCount > 0 && !alArray)) return t.refuse(FALSE, "no room for the values");
   gpi::query_caps(*d, lStart, lCount, alArray);
   t.ret(TRUE);
   if (t.on()) t.out(trace::longs(alArray, lCount));
@@ -40,10 +52,14 @@ BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray) {
 
 BOOL GpiConvert(HPS hps, LONG lSrc, LONG lTarg, LONG lCount, PPOINTL aptlPoints) {
   trace::Line t("GpiConvert");
+  t.uses(trace::Handle::Space, hps);
   if (t.on()) t.arg(lSrc).arg(lTarg).arg(lCount).arg(trace::points(aptlPoints, lCount));
   auto valid = [](LONG s) { return s >= CVTC_WORLD && s <= CVTC_DEVICE; };
+  if (t.on() && valid(lSrc) && valid(lTarg)) t.note(trace::space_name(lSrc) + " -> " + trace::space_name(lTarg));
   PresSpace* ps = lookup_ps(hps);
-  if (!ps || !valid(lSrc) || !valid(lTarg) || lCount < 0 || (lCount > 0 && !aptlPoints)) return t.ret(FALSE);
+  if (!ps) return t.refuse(FALSE, kNoSpace);
+  if (!valid(lSrc) || !valid(lTarg)) return t.refuse(FALSE, "a coordinate space other than CVTC_WORLD..CVTC_DEVICE");
+  if (lCount < 0 || (lCount > 0 && !aptlPoints)) return t.refuse(FALSE, "no points to convert");
   gpi::convert(*ps, lSrc, lTarg, lCount, aptlPoints);
   t.ret(TRUE);
   if (t.on()) t.out(trace::points(aptlPoints, lCount));

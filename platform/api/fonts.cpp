@@ -7,8 +7,8 @@
 #include "font/catalog.h"
 #include "font/metrics.h"
 #include "gpi/ps.h"
-#include "typelab/typelab.h"
 #include "trace/trace.h"
+#include "typelab/typelab.h"
 #include "win/window.h"
 
 using tl::gpi::lookup_ps;
@@ -16,39 +16,52 @@ using tl::gpi::PresSpace;
 namespace font = tl::font;
 namespace trace = tl::trace;
 
+namespace {
+const char kNoSpace[] = "not a presentation space";
+}  // namespace
+
 LONG GpiCreateLogFont(HPS hps, const char* pName, LONG lLcid, const FATTRS* pfatAttrs) {
   trace::Line t("GpiCreateLogFont");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lLcid);
   if (t.on() && pfatAttrs) t.arg(trace::fattrs(*pfatAttrs));
   PresSpace* ps = lookup_ps(hps);
   (void)pName;  // logical font names are not kept
-  if (!ps || !pfatAttrs || lLcid < 1 || lLcid > 254) return t.ret(GPI_ERROR);
+  if (!ps) return t.refuse(GPI_ERROR, kNoSpace);
+  if (!pfatAttrs) return t.refuse(GPI_ERROR, "no FATTRS given");
+  if (lLcid < 1 || lLcid > 254) return t.refuse(GPI_ERROR, "a local identifier outside 1..254");
   bool matched = false;
-  if (!ps->create_font(lLcid, *pfatAttrs, &matched)) return t.ret(GPI_ERROR);
+  if (!ps->create_font(lLcid, *pfatAttrs, &matched)) return t.refuse(GPI_ERROR, "the identifier is the selected font");
   return t.ret(matched ? FONT_MATCH : FONT_DEFAULT);
 }
 
 BOOL GpiSetCharSet(HPS hps, LONG llcid) {
   trace::Line t("GpiSetCharSet");
+  t.uses(trace::Handle::Space, hps);
   t.arg(llcid);
   PresSpace* ps = lookup_ps(hps);
-  if (!ps) return t.ret(FALSE);
-  return t.ret(ps->select_font(llcid) ? TRUE : FALSE);
+  if (!ps) return t.refuse(FALSE, kNoSpace);
+  if (!ps->select_font(llcid)) return t.refuse(FALSE, "no font defined for " + std::to_string(llcid));
+  return t.ret(TRUE);
 }
 
 BOOL GpiDeleteSetId(HPS hps, LONG lLcid) {
   trace::Line t("GpiDeleteSetId");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lLcid);
   PresSpace* ps = lookup_ps(hps);
-  if (!ps) return t.ret(FALSE);
-  return t.ret(ps->delete_font(lLcid) ? TRUE : FALSE);
+  if (!ps) return t.refuse(FALSE, kNoSpace);
+  if (!ps->delete_font(lLcid)) return t.refuse(FALSE, "no font defined for " + std::to_string(lLcid));
+  return t.ret(TRUE);
 }
 
 BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) {
   trace::Line t("GpiQueryFontMetrics");
+  t.uses(trace::Handle::Space, hps);
   t.arg(lMetricsLength);
   PresSpace* ps = lookup_ps(hps);
-  if (!ps || !pfmMetrics || lMetricsLength < 0) return t.ret(FALSE);
+  if (!ps) return t.refuse(FALSE, kNoSpace);
+  if (!pfmMetrics || lMetricsLength < 0) return t.refuse(FALSE, "no room for the record");
   FONTMETRICS fm;
   ps->metrics(&fm);
   // A shorter length asks for the leading part of the record.
@@ -62,6 +75,7 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) 
 LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts, LONG lMetricsLength,
                    PFONTMETRICS afmMetrics) {
   trace::Line t("GpiQueryFonts");
+  t.uses(trace::Handle::Space, hps);
   t.arg(long(flOptions));
   if (t.on()) t.arg(pszFacename ? trace::text(pszFacename, long(strnlen(pszFacename, FACESIZE))) : "null");
   if (t.on() && plReqFonts) t.arg("[" + std::to_string(*plReqFonts) + "]");
@@ -69,7 +83,7 @@ LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts,
   PresSpace* ps = lookup_ps(hps);
   if (!ps || !plReqFonts || *plReqFonts < 0 || lMetricsLength < 0 || (flOptions & (QF_PUBLIC | QF_PRIVATE)) == 0 ||
       (*plReqFonts > 0 && lMetricsLength > 0 && !afmMetrics))
-    return t.ret(GPI_ALTERROR);
+    return t.refuse(GPI_ALTERROR, !ps ? kNoSpace : "options or counts it cannot take");
 
   // There are no private fonts: only the public ones are listed.
   const size_t wanted = lMetricsLength > 0 ? size_t(*plReqFonts) : 0;
@@ -96,14 +110,15 @@ LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts,
 
 LONG GpiQueryFontAction(HAB hab, ULONG options) {
   trace::Line t("GpiQueryFontAction");
+  t.uses(trace::Handle::Anchor, hab);
   t.arg(long(options));
   tl::win::Anchor* anchor = tl::win::System::get().anchor(hab);
-  if (!anchor) return t.ret(GPI_ALTERROR);
+  if (!anchor) return t.refuse(GPI_ALTERROR, "not an anchor block");
   if (!(options & QFA_PUBLIC)) return t.ret(0);
   // Each anchor block hears of a change once, at its first query after it;
   // a block's very first query reports one too, as it has seen no fonts yet.
   switch (font::Catalog::get().changed_since(&anchor->font_generation)) {
-    case font::Catalog::Refresh::Failed: return t.ret(GPI_ALTERROR);
+    case font::Catalog::Refresh::Failed: return t.refuse(GPI_ALTERROR, "the font configuration cannot be loaded again");
     case font::Catalog::Refresh::Changed: return t.ret(QFA_PUBLIC);
     case font::Catalog::Refresh::Unchanged: break;
   }

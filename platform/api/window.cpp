@@ -3,9 +3,9 @@
 // (a handle) or 0 (none), since handles are left out of the trace.
 #include <string>
 
-#include "typelab/typelab.h"
 #include "trace/names.h"
 #include "trace/trace.h"
+#include "typelab/typelab.h"
 #include "win/window.h"
 
 using tl::win::System;
@@ -29,6 +29,7 @@ HAB WinInitialize(ULONG flOptions) {
   trace::Line t("WinInitialize");
   t.arg(long(flOptions));
   HAB h = System::get().initialize();
+  t.made(trace::Handle::Anchor, h);
   // The window system has its driver now: the run's header goes first.
   if (t.on()) trace::header(System::get().describe());
   t.ret(h ? 1 : 0);
@@ -37,32 +38,42 @@ HAB WinInitialize(ULONG flOptions) {
 
 BOOL WinTerminate(HAB hab) {
   trace::Line t("WinTerminate");
-  return t.ret(System::get().terminate(hab) ? TRUE : FALSE);
+  t.uses(trace::Handle::Anchor, hab);
+  if (!System::get().terminate(hab)) return t.refuse(FALSE, "not an anchor block");
+  return t.ret(TRUE);
 }
 
 HMQ WinCreateMsgQueue(HAB hab, LONG cmsg) {
   trace::Line t("WinCreateMsgQueue");
   t.arg(cmsg);
+  t.uses(trace::Handle::Anchor, hab);
   HMQ h = cmsg < 0 ? NULLHANDLE : System::get().create_queue(hab);
+  t.made(trace::Handle::Queue, h);
+  if (!h && t.on()) t.note(cmsg < 0 ? "refused: a negative size" : "refused: not an anchor block, or one with a queue");
   t.ret(h ? 1 : 0);
   return h;
 }
 
 BOOL WinDestroyMsgQueue(HMQ hmq) {
   trace::Line t("WinDestroyMsgQueue");
-  return t.ret(System::get().destroy_queue(hmq) ? TRUE : FALSE);
+  t.uses(trace::Handle::Queue, hmq);
+  if (!System::get().destroy_queue(hmq)) return t.refuse(FALSE, "not a message queue");
+  return t.ret(TRUE);
 }
 
 BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData) {
   trace::Line t("WinRegisterClass");
+  t.uses(trace::Handle::Anchor, hab);
   if (t.on()) {
     t.arg(trace::text(pszClassName, pszClassName ? long(std::char_traits<char>::length(pszClassName)) : 0))
         .arg(long(flStyle))
         .arg(long(cbWindowData))
         .note(trace::class_style_name(flStyle));
   }
-  if (!pszClassName) return t.ret(FALSE);
-  return t.ret(System::get().register_class(hab, pszClassName, pfnWndProc, flStyle) ? TRUE : FALSE);
+  if (!pszClassName) return t.refuse(FALSE, "no class name");
+  if (!System::get().register_class(hab, pszClassName, pfnWndProc, flStyle))
+    return t.refuse(FALSE, "not an anchor block, no window procedure or an empty name");
+  return t.ret(TRUE);
 }
 
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass, PCSZ pszTitle,
@@ -79,48 +90,66 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
   HWND frame = NULLHANDLE;
   if (hwndParent == HWND_DESKTOP && pszClientClass) frame = System::get().create_std_window(pszClientClass, &client);
   if (phwndClient) *phwndClient = client;
+  if (!frame && t.on())
+    t.note(hwndParent != HWND_DESKTOP ? "refused: a parent other than HWND_DESKTOP"
+           : !pszClientClass          ? "refused: no class name"
+                                      : "refused: no class of that name, or no queue");
+  t.made(trace::Handle::Frame, frame).made(trace::Handle::Client, client);
   t.ret(frame ? 1 : 0);
   return frame;
 }
 
 BOOL WinDestroyWindow(HWND hwnd) {
   trace::Line t("WinDestroyWindow");
-  return t.ret(System::get().destroy_window(hwnd) ? TRUE : FALSE);
+  t.uses(trace::Handle::Frame, hwnd);
+  if (!System::get().destroy_window(hwnd)) return t.refuse(FALSE, "not a window, or one being destroyed");
+  return t.ret(TRUE);
 }
 
 BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast) {
   trace::Line t("WinGetMsg");
   t.arg(long(msgFilterFirst)).arg(long(msgFilterLast));
+  t.uses(trace::Handle::Anchor, hab);
   // Filtering is not supported: every message is returned in turn.
   (void)hwndFilter;
-  if (!pqmsg) return t.ret(FALSE);
+  if (!pqmsg) return t.refuse(FALSE, "no QMSG given");
   BOOL r = System::get().get_message(hab, pqmsg) ? TRUE : FALSE;
   t.ret(r);
   if (t.on()) t.out(qmsg(*pqmsg)).note(trace::message_name(pqmsg->msg));
+  // A paint at a size other than the last one's says so: the sizes a
+  // window went through are not messages the program's calls show.
+  if (t.on() && r && pqmsg->msg == WM_PAINT)
+    if (const tl::win::Window* w = System::get().window(pqmsg->hwnd)) t.paint_size(w->width, w->height);
   return r;
 }
 
-MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
+MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg) {
   trace::Line t("WinDispatchMsg");
+  (void)hab;  // the message's window says where it goes
   if (!pqmsg) return t.ret(MRESULT(0));
+  t.uses(trace::Handle::Client, pqmsg->hwnd);
   if (t.on()) t.arg(qmsg(*pqmsg)).note(trace::message_name(pqmsg->msg));
   return t.ret(System::get().dispatch(*pqmsg));
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   trace::Line t("WinPostMsg");
+  t.uses(trace::Handle::Client, hwnd);
   message_args(t, msg, mp1, mp2);
-  return t.ret(System::get().post(hwnd, msg, mp1, mp2) ? TRUE : FALSE);
+  if (!System::get().post(hwnd, msg, mp1, mp2)) return t.refuse(FALSE, "not a window");
+  return t.ret(TRUE);
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   trace::Line t("WinSendMsg");
+  t.uses(trace::Handle::Client, hwnd);
   message_args(t, msg, mp1, mp2);
   return t.ret(System::get().send(hwnd, msg, mp1, mp2));
 }
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   trace::Line t("WinDefWindowProc");
+  t.uses(trace::Handle::Client, hwnd);
   message_args(t, msg, mp1, mp2);
   return t.ret(System::get().default_proc(hwnd, msg, mp1, mp2));
 }
@@ -128,35 +157,56 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
   trace::Line t("WinBeginPaint");
   // Only the space the platform supplies is supported.
+  t.uses(trace::Handle::Client, hwnd);
+  // A space passed in is named in the comment; the one made is the usual.
+  if (hps != NULLHANDLE) t.note("hps=given");
   HPS h = hps == NULLHANDLE ? System::get().begin_paint(hwnd, prclPaint) : NULLHANDLE;
+  t.made(trace::Handle::Space, h);
+  if (!h && t.on())
+    t.note(hps != NULLHANDLE ? "refused: a space of its own given"
+                             : "refused: not a client window, or a paint under way");
   t.ret(h ? 1 : 0);
   return h;
 }
 
 BOOL WinEndPaint(HPS hps) {
   trace::Line t("WinEndPaint");
-  return t.ret(System::get().end_paint(hps) ? TRUE : FALSE);
+  t.uses(trace::Handle::Space, hps);
+  if (!System::get().end_paint(hps)) return t.refuse(FALSE, "not a space WinBeginPaint gave");
+  return t.ret(TRUE);
 }
 
 HPS WinGetPS(HWND hwnd) {
   trace::Line t("WinGetPS");
+  t.uses(trace::Handle::Client, hwnd);
   HPS h = System::get().get_ps(hwnd);
+  t.made(trace::Handle::Space, h);
+  if (!h && t.on()) t.note("refused: not a client window");
   t.ret(h ? 1 : 0);
   return h;
 }
 
 BOOL WinReleasePS(HPS hps) {
   trace::Line t("WinReleasePS");
-  return t.ret(System::get().release_ps(hps) ? TRUE : FALSE);
+  t.uses(trace::Handle::Space, hps);
+  if (!System::get().release_ps(hps)) return t.refuse(FALSE, "not a space WinGetPS gave");
+  return t.ret(TRUE);
 }
 
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
   trace::Line t("WinInvalidateRect");
-  return t.ret(System::get().invalidate(hwnd, prcl) ? TRUE : FALSE);
+  t.uses(trace::Handle::Client, hwnd);
+  if (t.on())
+    t.note(prcl ? "rect=(" + std::to_string(prcl->xLeft) + "," + std::to_string(prcl->yBottom) + "," +
+                      std::to_string(prcl->xRight) + "," + std::to_string(prcl->yTop) + ")"
+                : "rect=null");
+  if (!System::get().invalidate(hwnd, prcl)) return t.refuse(FALSE, "not a window, or a rectangle turned over");
+  return t.ret(TRUE);
 }
 
 HAB WinQueryAnchorBlock(HWND hwnd) {
   trace::Line t("WinQueryAnchorBlock");
+  t.uses(trace::Handle::Client, hwnd);
   HAB h = System::get().anchor_of(hwnd);
   t.ret(h ? 1 : 0);
   return h;

@@ -132,6 +132,9 @@ class PresSpace {
 
   // With TYPELAB_ANNOTATE: what the strings drawn so far used (gpi/annotate.h).
   std::vector<TextNote> notes;
+  // The strings drawn (or added to a path) in this space so far: the
+  // trace and the annotations number them from 1.
+  int texts = 0;
 
  private:
   HDC hdc_;

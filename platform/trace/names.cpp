@@ -60,6 +60,15 @@ const Named kPatterns[] = {NAMED(PATSYM_DEFAULT), NAMED(PATSYM_DENSE1),   NAMED(
                            NAMED(PATSYM_SOLID),   NAMED(PATSYM_HALFTONE), NAMED(PATSYM_HATCH),  NAMED(PATSYM_DIAGHATCH),
                            NAMED(PATSYM_BLANK)};
 
+const Named kCaps[] = {NAMED(CAPS_WIDTH),
+                       NAMED(CAPS_HEIGHT),
+                       NAMED(CAPS_HORIZONTAL_RESOLUTION),
+                       NAMED(CAPS_VERTICAL_RESOLUTION),
+                       NAMED(CAPS_HORIZONTAL_FONT_RES),
+                       NAMED(CAPS_VERTICAL_FONT_RES)};
+const Named kSpaces[] = {NAMED(CVTC_WORLD), NAMED(CVTC_PAGE), NAMED(CVTC_MODEL), NAMED(CVTC_DEFAULTPAGE),
+                         NAMED(CVTC_DEVICE)};
+
 #undef NAMED
 
 }  // namespace
@@ -72,5 +81,13 @@ std::string color_name(LONG color) { return one_of(kColors, color); }
 std::string line_end_name(LONG end) { return one_of(kLineEnds, end); }
 std::string line_join_name(LONG join) { return one_of(kLineJoins, join); }
 std::string pattern_name(LONG pattern) { return one_of(kPatterns, pattern); }
+std::string space_name(LONG space) { return one_of(kSpaces, space); }
+
+std::string caps_names(LONG start, LONG count) {
+  std::string s;
+  for (const Named& n : kCaps)
+    if (count > 0 && n.value >= start && n.value - start < count) s += (s.empty() ? "" : " ") + std::string(n.name);
+  return s;
+}
 
 }  // namespace tl::trace

@@ -18,5 +18,10 @@ std::string color_name(LONG color);
 std::string line_end_name(LONG end);
 std::string line_join_name(LONG join);
 std::string pattern_name(LONG pattern);
+// The device capabilities from index start, count of them, that have
+// names, blank-separated: "CAPS_HORIZONTAL_FONT_RES".
+std::string caps_names(LONG start, LONG count);
+// A coordinate space of GpiConvert: "CVTC_DEVICE".
+std::string space_name(LONG space);
 
 }  // namespace tl::trace

@@ -55,13 +55,64 @@ class File {
 // takes its place when its call starts; the lines go out in that order once
 // the outermost call has returned.
 // The process's trace file, owned by the runtime.
+// A line waiting for the outermost call to return: its text up to the
+// comment, the comment, and the handles it worked on and made.
+struct Pending {
+  std::string body, notes;
+  std::vector<std::pair<Handle, ULONG>> uses, made;
+};
+
+constexpr int kHandleKinds = 6;
+const char* const kHandleNames[kHandleKinds] = {"anchor", "queue", "frame", "client", "ps", "device"};
+
 struct Sink {
   bool checked = false;
   bool headed = false;
   std::string path;
   File file;
-  std::vector<std::string> pending;
+  std::vector<Pending> pending;
   int depth = 0;
+  // The client size of the last paint ("size WxH" in the header at first).
+  int paint_w = -1, paint_h = -1;
+  // The handles the lines written so far made, by kind, in line order.
+  std::vector<ULONG> handles[kHandleKinds];
+
+  // The comment naming handle h where the call works on another one than
+  // the latest of its kind.
+  std::string handle_note(Handle kind, ULONG h) const {
+    const std::vector<ULONG>& own = handles[int(kind)];
+    if (!own.empty() && own.back() == h) return "";
+    // In a trace whose calls made no handle at all (a space a test made
+    // itself, say) nothing is named: it cannot be replayed, and a reader
+    // says so without a comment's help.
+    bool any = false;
+    for (const std::vector<ULONG>& k : handles) any = any || !k.empty();
+    if (h == 0) return "h=null";
+    if ((kind == Handle::Client || kind == Handle::Frame) && h == HWND_DESKTOP) return "h=desktop";
+    for (int k = 0; k < kHandleKinds; ++k)
+      for (size_t i = handles[k].size(); i-- > 0;)
+        if (handles[k][i] == h) return "h=" + std::string(kHandleNames[k]) + std::to_string(i + 1);
+    return any ? "h=unknown" : "";
+  }
+
+  // The lines in order, each with the notes of the handles it worked on,
+  // as a reader sees them: a handle counts from the line that made it.
+  std::string flush() {
+    std::string text;
+    for (Pending& p : pending) {
+      // Handles first, so that a refusal's reason ends the comment.
+      std::string named;
+      for (const auto& [kind, h] : p.uses) {
+        const std::string n = handle_note(kind, h);
+        if (!n.empty()) named += " " + n;
+      }
+      if (!named.empty()) p.notes = " #" + named + (p.notes.empty() ? "" : " " + p.notes.substr(3));
+      for (const auto& [kind, h] : p.made) handles[int(kind)].push_back(h);
+      text += p.body + p.notes + "\n";
+    }
+    pending.clear();
+    return text;
+  }
 
   void write(const std::string& text) {
     // A trace cut short would pass for a program that made fewer calls.
@@ -101,12 +152,16 @@ void reset() {
   s.headed = false;
   s.pending.clear();
   s.depth = 0;
+  s.paint_w = s.paint_h = -1;
+  for (std::vector<ULONG>& h : s.handles) h.clear();
 }
 
 void header(const std::string& facts) {
   Sink& s = sink();
   if (!s.file.is_open() || s.headed) return;
   s.headed = true;
+  const size_t at = facts.find("size ");
+  if (at != std::string::npos) std::sscanf(facts.c_str() + at, "size %dx%d", &s.paint_w, &s.paint_h);
   s.write("# " + std::string(program_invocation_short_name) + " pid " + std::to_string(getpid()) + " " + facts + "\n");
 }
 
@@ -120,6 +175,14 @@ std::string fixed(FIXED v) {
   if (s == "-0") s = "0";
   return s;
 }
+
+FIXED read_fixed(const std::string& decimal) {
+  return FIXED(std::lround(std::strtod(decimal.c_str(), nullptr) * 65536.0));
+}
+
+namespace {
+std::string exact(FIXED v) { return read_fixed(fixed(v)) == v ? "" : std::to_string(v); }
+}  // namespace
 
 std::string point(const POINTL& p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
 
@@ -183,12 +246,47 @@ void Line::finish() {
   Sink& s = sink();
   const Parts& p = *parts_;
   if (p.slot >= s.pending.size()) return;  // the trace was reset meanwhile
-  s.pending[p.slot] = p.line + " -> " + (p.result.empty() ? "?" : p.result) + p.outs + p.notes + "\n";
+  Pending& out = s.pending[p.slot];
+  out.body = p.line + " -> " + (p.result.empty() ? "?" : p.result) + p.outs;
+  out.notes = p.notes;
+  out.uses = p.uses;
+  out.made = p.made;
   if (--s.depth > 0 || !s.file.is_open()) return;
-  std::string text;
-  for (const std::string& l : s.pending) text += l;
-  s.pending.clear();
-  s.write(text);
+  s.write(s.flush());
+}
+
+Line& Line::arg_fixed(FIXED v) {
+  if (!on_) return *this;
+  add(" " + fixed(v));
+  const std::string e = exact(v);
+  if (!e.empty()) note("fx=" + e);
+  return *this;
+}
+
+Line& Line::arg_fixed_pair(FIXED a, FIXED b) {
+  if (!on_) return *this;
+  add(" (" + fixed(a) + "," + fixed(b) + ")");
+  if (!exact(a).empty() || !exact(b).empty()) note("fx=(" + std::to_string(a) + "," + std::to_string(b) + ")");
+  return *this;
+}
+
+Line& Line::paint_size(int width, int height) {
+  if (!on_) return *this;
+  Sink& s = sink();
+  if (width == s.paint_w && height == s.paint_h) return *this;
+  s.paint_w = width;
+  s.paint_h = height;
+  return note("size=" + std::to_string(width) + "x" + std::to_string(height));
+}
+
+Line& Line::uses(Handle kind, ULONG h) {
+  if (on_) parts_->uses.emplace_back(kind, h);
+  return *this;
+}
+
+Line& Line::made(Handle kind, ULONG h) {
+  if (on_ && h) parts_->made.emplace_back(kind, h);
+  return *this;
 }
 
 Line& Line::out(const std::string& s) {

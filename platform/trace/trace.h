@@ -4,10 +4,17 @@
 // a comment (" # WM_PAINT") naming the numbers that stand for constants.
 // A run's first line is a header comment: "# tlslant pid 1234 driver ...".
 // A line that cannot be written ends the process (core/fatal.h).
+//
+// Handles are left out of the lines. A call works on the handle of its
+// kind that the latest earlier line made; where it works on another one,
+// its comment says which ("h=ps1": the first presentation space made), so
+// a reader can map every call to its handle.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "typelab/typelab.h"
 
@@ -21,6 +28,11 @@ void reset();
 void header(const std::string& facts);
 
 std::string fixed(FIXED v);
+// The value fixed(v) reads back as, to the nearest 1/65536.
+FIXED read_fixed(const std::string& decimal);
+
+// The kinds of handle a line can make or work on.
+enum class Handle { Anchor, Queue, Frame, Client, Space, Device };
 std::string point(const POINTL& p);
 std::string points(const POINTL* p, long n);
 std::string longs(const LONG* v, long n);
@@ -51,7 +63,18 @@ class Line {
     if (on_) add(" " + s);
     return *this;
   }
+  // A FIXED argument, as fixed() writes it, with its exact value in the
+  // comment ("fx=166365") where the decimal does not read back as v.
+  Line& arg_fixed(FIXED v);
+  // A pair of FIXED, "(cx,cy)", likewise ("fx=(a,b)").
+  Line& arg_fixed_pair(FIXED a, FIXED b);
   Line& out(const std::string& s);
+  // The handle the call works on, and one it made.
+  Line& uses(Handle kind, ULONG h);
+  Line& made(Handle kind, ULONG h);
+  // The client size a paint is at, noted ("size=801x600") when it is not
+  // the size of the previous paint, or for the first, the header's.
+  Line& paint_size(int width, int height);
   // Adds a name to the line's trailing comment; an empty name adds nothing.
   Line& note(const std::string& name);
   template <typename R>
@@ -59,12 +82,20 @@ class Line {
     if (on_) parts_->result = std::to_string(static_cast<long>(r));
     return r;
   }
+  // Returns r for a call that refused, with why in the comment:
+  // "-> 0 # refused: a shear with y 0".
+  template <typename R>
+  R refuse(R r, const std::string& why) {
+    note("refused: " + why);
+    return ret(r);
+  }
   bool on() const { return on_; }
 
  private:
   struct Parts {
     size_t slot = 0;
     std::string line, result, outs, notes;
+    std::vector<std::pair<Handle, ULONG>> uses, made;
   };
   void start(const char* name);
   void finish();

@@ -13,10 +13,13 @@
 namespace testing_support {
 
 Child::Child(const std::string& program, const std::vector<std::string>& env, const std::string& output,
-             Streams streams)
+             Streams streams, const std::vector<std::string>& args)
     : output_(output) {
-  std::string path = std::string(TYPELAB_BIN_DIR) + "/" + program;
-  std::vector<char*> argv{path.data(), nullptr};
+  std::string path = program.rfind('/', 0) == 0 ? program : std::string(TYPELAB_BIN_DIR) + "/" + program;
+  std::vector<std::string> args_copy = args;
+  std::vector<char*> argv{path.data()};
+  for (std::string& a : args_copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
   std::vector<std::string> env_copy = env;
   std::vector<char*> envp;
   for (std::string& e : env_copy) envp.push_back(e.data());

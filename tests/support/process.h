@@ -16,10 +16,11 @@ class Child {
  public:
   enum class Streams { Stderr, StdoutAndStderr };
 
-  // Starts <bin>/program with `env` (NAME=value entries) and standard input
-  // from /dev/null; `streams` go to the file `output`.
+  // Starts <bin>/program (or program itself, given as an absolute path)
+  // with `args`, `env` (NAME=value entries) and standard input from
+  // /dev/null; `streams` go to the file `output`.
   Child(const std::string& program, const std::vector<std::string>& env, const std::string& output,
-        Streams streams = Streams::StdoutAndStderr);
+        Streams streams = Streams::StdoutAndStderr, const std::vector<std::string>& args = {});
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

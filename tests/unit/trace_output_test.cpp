@@ -129,7 +129,58 @@ TEST(TraceFile, NumbersThatStandForConstantsAreNamedInAComment) {
     GpiSetLineEnd(ps.hps(), 7);
   }
   EXPECT_EQ(capture.read().raw(), (std::vector<std::string>{"GpiSetPattern 19 -> 1 # PATSYM_DIAGHATCH",
-                                                            "GpiSetColor 99 -> 0", "GpiSetLineEnd 7 -> 0"}));
+                                                            "GpiSetColor 99 -> 0 # refused: no colour 99 in the table",
+                                                            "GpiSetLineEnd 7 -> 0 # refused: no line end 7"}));
+}
+
+TEST(TraceFile, CapabilitiesSpacesAndRefusalsAreNamedInAComment) {
+  auto r = render("tlslant", "320x200");
+  ASSERT_EQ(r.exit_code, 0) << r.error;
+  const std::vector<std::string>& raw = r.trace.raw();
+  for (const char* want : {
+           "DevQueryCaps 37 1 -> 1 [96] # CAPS_HORIZONTAL_FONT_RES",
+           "DevQueryCaps 38 1 -> 1 [96] # CAPS_VERTICAL_FONT_RES",
+           "GpiSetCharShear (100,0) -> 0 # refused: a shear with y 0",
+           "GpiSetCharShear (99,0) -> 0 # refused: a shear with y 0",
+       })
+    EXPECT_NE(std::find(raw.begin(), raw.end(), want), raw.end()) << want;
+  const auto converts = r.trace.calls("GpiConvert");
+  ASSERT_FALSE(converts.empty());
+  for (const auto& c : converts) {
+    const auto at = std::find_if(raw.begin(), raw.end(), [&](const std::string& l) { return l.rfind(c.line, 0) == 0; });
+    ASSERT_NE(at, raw.end());
+    EXPECT_EQ(at->substr(c.line.size()), " # CVTC_DEVICE -> CVTC_PAGE");
+  }
+
+  // Window services say why too.
+  testing_support::TraceCapture capture;
+  WinEndPaint(NULLHANDLE);
+  WinPostMsg(NULLHANDLE, WM_CLOSE, 0, 0);
+  EXPECT_EQ(capture.read().raw(),
+            (std::vector<std::string>{"WinEndPaint -> 0 # h=null refused: not a space WinBeginPaint gave",
+                                      "WinPostMsg 41 0 0 -> 0 # h=null WM_CLOSE refused: not a window"}));
+}
+
+TEST(TraceFile, EachStringDrawnGivesItsNumberTextBoxAndEndInAComment) {
+  testing_support::TraceCapture capture;
+  POINTL box[TXTBOX_COUNT];
+  {
+    testing_support::MemoryPS ps;
+    const POINTL shear{1, 2};
+    ASSERT_TRUE(GpiSetCharShear(ps.hps(), &shear));
+    ASSERT_TRUE(GpiQueryTextBox(ps.hps(), 5, "Hello", TXTBOX_COUNT, box));
+    const POINTL at{10, 20}, again{30, 40};
+    ASSERT_EQ(GpiCharStringAt(ps.hps(), &at, 5, "Hello"), GPI_OK);
+    ASSERT_EQ(GpiCharStringAt(ps.hps(), &again, 2, "He"), GPI_OK);
+  }
+  const std::vector<std::string> raw = capture.read().raw();
+  ASSERT_EQ(raw.size(), 4u);
+  auto p = [](LONG x, LONG y) { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; };
+  std::string corners;
+  for (int i = 0; i < 4; ++i) corners += (i ? "," : "") + p(10 + box[i].x, 20 + box[i].y);
+  EXPECT_EQ(raw[2], "GpiCharStringAt (10,20) 5 \"Hello\" -> 1 # text 1 box " + corners + " end " +
+                        p(10 + box[TXTBOX_CONCAT].x, 20 + box[TXTBOX_CONCAT].y));
+  EXPECT_EQ(raw[3].rfind("GpiCharStringAt (30,40) 2 \"He\" -> 1 # text 2 box (", 0), 0u) << raw[3];
 }
 
 TEST(TraceReader, LeavesOutCommentsButNotTextThatLooksLikeOne) {
@@ -149,13 +200,21 @@ TEST(TraceReader, LeavesOutCommentsButNotTextThatLooksLikeOne) {
 
 int channel(uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); }
 
-// Whether `marked` lies between `plain` and the annotation colour in every
-// channel: the plain pel with some of the annotation over it.
+// Whether `marked` lies within what the plain pel, white and the marks'
+// colours span in every channel: the plain pel with some annotation over it.
 bool toward_annotation(uint32_t plain, uint32_t marked) {
   for (int shift : {16, 8, 0}) {
-    const int p = channel(plain, shift), m = channel(marked, shift), a = channel(tl::gpi::kAnnotationRgb, shift);
-    if (m < std::min(p, a) - 1 || m > std::max(p, a) + 1) return false;
+    int lo = std::min(channel(plain, shift), 255), hi = 255;
+    for (uint32_t rgb : tl::gpi::kMarkRgb) lo = std::min(lo, channel(rgb, shift));
+    if (channel(marked, shift) < lo - 1 || channel(marked, shift) > hi) return false;
   }
+  return true;
+}
+
+// Whether a pel is mark m's colour, drawn whole or a little translucent.
+bool of_mark(uint32_t pel, int m) {
+  for (int shift : {16, 8, 0})
+    if (std::abs(channel(pel, shift) - channel(tl::gpi::kMarkRgb[m], shift)) > 40) return false;
   return true;
 }
 
@@ -189,22 +248,35 @@ TEST_P(Annotated, MarksEachStringOverTheUnchangedPicture) {
   EXPECT_GT(changed, 0u);
   EXPECT_EQ(foreign, 0u) << "pels changed to something other than the annotation over the picture";
 
-  // A mark at every start point that lies in the picture.
+  // Each kind of mark in its own colour, all of them in the legend in the
+  // bottom-right corner, and the start point's colour at every start point
+  // that lies in the picture.
+  for (int m = 0; m < tl::gpi::kMarks; ++m) {
+    size_t in_legend = 0, anywhere = 0;
+    for (int y = 0; y < b.height; ++y)
+      for (int x = 0; x < b.width; ++x) {
+        if (!of_mark(b.at(x, y), m) || of_mark(a.at(x, y), m)) continue;
+        ++anywhere;
+        in_legend += x >= b.width - 240 && y >= b.height - 90;
+      }
+    EXPECT_GT(in_legend, 10u) << "mark " << m;
+    EXPECT_GT(anywhere, in_legend) << "mark " << m;
+  }
   const auto draws = plain.trace.calls("GpiCharStringAt");
   ASSERT_FALSE(draws.empty());
   for (const testing_support::Call& c : draws) {
     const POINTL s = testing_support::point(c.arg(0));
-    if (s.x < 3 || s.y < 3 || s.x >= a.width - 3 || s.y >= a.height - 3) continue;
+    if (s.x < 5 || s.y < 5 || s.x >= a.width - 5 || s.y >= a.height - 5) continue;
     bool near = false;
-    for (int dy = -2; dy <= 2; ++dy)
-      for (int dx = -2; dx <= 2; ++dx)
-        if (a.world(s.x + dx, s.y + dy) != b.world(s.x + dx, s.y + dy)) near = true;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) near = near || of_mark(b.world(s.x + dx, s.y + dy), int(tl::gpi::Mark::Start));
     EXPECT_TRUE(near) << c.line;
   }
 }
 
-// Sheared text, and text used as a clip path (the marks are not clipped).
-INSTANTIATE_TEST_SUITE_P(Programs, Annotated, testing::Values("tlslant", "tlmask"));
+// Sheared text, text used as a clip path (the marks are not clipped), and
+// four copies drawn from one start point.
+INSTANTIATE_TEST_SUITE_P(Programs, Annotated, testing::Values("tlslant", "tlmask", "tlmirror"));
 
 TEST(Annotate, OffGivesThePlainPictureAndABadValueIsRefused) {
   auto unset = render("tlslant", "400x300", 96, {{"TYPELAB_ANNOTATE", std::nullopt}});

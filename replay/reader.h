@@ -1,0 +1,90 @@
+// Reading a call trace into the calls to make again. Every line is checked
+// before any call is made: a line that cannot be read is an error naming
+// its line and column, and the reader never trusts a count or size it has
+// not checked against what the line holds.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "typelab/typelab.h"
+
+namespace replay {
+
+// A line that cannot be read: where, and why.
+struct ReadError : std::runtime_error {
+  ReadError(size_t line, size_t column, const std::string& why);
+  size_t line, column;
+};
+
+// The kinds of handle a call makes or works on, as the trace counts them.
+enum class Kind { None, Anchor, Queue, Frame, Client, Space, Device };
+
+// A handle as a line names it: the latest made of the call's own kind
+// (no comment), or the one its "h=" comment names.
+struct HandleRef {
+  enum class Form { Latest, Ordinal, Null, Desktop, Unknown };
+  Form form = Form::Latest;
+  Kind kind = Kind::None;
+  size_t ordinal = 0;  // 1-based, with Form::Ordinal
+};
+
+// One call of the trace, its arguments read.
+struct Call {
+  size_t line = 0;  // 1-based, in the file
+  std::string name;
+  std::vector<long> n;      // the integer arguments, in order
+  std::vector<FIXED> fx;    // the FIXED arguments, in order
+  std::vector<POINTL> pts;  // the point arguments, or the list of points
+  bool has_pts = false;     // a pointer argument is given (not left out)
+  std::string text, text2;  // string arguments (class and title, face, text)
+  bool text_null = false, text2_null = false;
+  FATTRS fattrs{};
+  QMSG qmsg{};
+  RECTL rect{};
+  bool rect_null = true;
+  HandleRef handle;
+  bool given_ps = false;  // WinBeginPaint given a space of its own
+  // What the trace says the call returned and wrote back, as one string
+  // ("1 [(0,20),(0,-5)]"), and its column in the line.
+  std::string returned;
+  size_t returned_column = 0;
+  // A paint at a size of its own (WinGetMsg of a WM_PAINT: "size=WxH").
+  std::optional<std::pair<int, int>> paint_size;
+  // What the handle-making calls made, by the trace's result.
+  bool made = false;
+};
+
+// A client size and font resolution.
+struct Setup {
+  int width = 800, height = 600, dpi = 96;
+  size_t header_line = 0;  // 0: no header
+  std::string program;
+  bool more_runs = false;  // the file holds further runs after the first
+};
+
+struct Trace {
+  Setup setup;
+  std::vector<Call> calls;
+};
+
+// Limits that keep a hostile trace from asking for absurd memory: a client
+// side, a client area, and any count of items a call fills in.
+constexpr int kMaxSide = 32767;
+constexpr long kMaxArea = 100'000'000;
+constexpr long kMaxCount = 1'000'000;
+
+// Reads a whole trace; throws ReadError at the first line it cannot read.
+Trace read_trace(const std::string& text);
+
+// The handle kind a call works on, and the kind it makes.
+Kind uses_kind(const std::string& name);
+Kind makes_kind(const std::string& name);
+
+// Parses "WxH" within the limits above; false when it is not one.
+bool parse_size(const std::string& s, int* w, int* h);
+
+}  // namespace replay
