@@ -22,7 +22,7 @@ const char kNoSpace[] = "not a presentation space";
 const char kOnePath[] = "a path other than path 1";
 
 // Why a call that uses the finished path up found none.
-const char* no_path(const PresSpace& ps) { return ps.in_path ? "inside a path bracket" : "no finished path"; }
+const char* no_path(const PresSpace& ps) { return ps.in_path() ? "inside a path bracket" : "no finished path"; }
 
 }  // namespace
 

@@ -102,9 +102,9 @@ class Labels {
   // picture.
   void draw(int m, PointD at, const std::string& text) {
     if (!face_) return;
-    const font::Layout l = font::layout(*face_, attrs_, text.data(), int(text.size()));
+    const Layout l = layout(*face_, attrs_, text.data(), int(text.size()));
     Path path;
-    font::append_outline(*face_, attrs_, l, at, &path);
+    append_outline(*face_, attrs_, l, at, &path);
     cairo_save(c_);
     set_path(c_, path);
     cairo_set_source_rgba(c_, 1, 1, 1, 0.8);
@@ -123,7 +123,7 @@ class Labels {
   void reserve(double left, double bottom, double right, double top) { placed_.push_back({left, bottom, right, top}); }
 
   double advance(const std::string& text) const {
-    return face_ ? font::layout(*face_, attrs_, text.data(), int(text.size())).end : 0;
+    return face_ ? layout(*face_, attrs_, text.data(), int(text.size())).end : 0;
   }
 
   static constexpr double kSize = 11;  // the em, pels
@@ -141,7 +141,7 @@ class Labels {
   cairo_t* c_;
   double width_, height_;
   std::shared_ptr<font::Face> face_;
-  font::TextAttrs attrs_;
+  TextAttrs attrs_;
   std::vector<Box> placed_;
 };
 
@@ -196,7 +196,7 @@ void draw_note(cairo_t* c, const TextNote& n, const TextNote* before, Labels& la
   // start point part: the string's number, as the trace's "# text N" gives
   // it, then the attributes that changed since the string before, each in
   // its mark's colour.
-  const font::TextAttrs& a = n.attrs;
+  const TextAttrs& a = n.attrs;
   const bool first = before == nullptr;
   std::vector<std::pair<Mark, std::string>> label = {{Mark::Start, std::to_string(n.number)}};
   if (first || a.cx != before->attrs.cx || a.cy != before->attrs.cy)

@@ -87,8 +87,8 @@ TEST_P(ReplayedProgram, PaintsThePictureAgainPelForPel) {
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ReplayedProgram,
                          testing::Combine(testing::ValuesIn(programs()), testing::Values("800x600", "1920x1080")),
-                         [](const auto& info) {
-                           std::string s = std::get<0>(info.param) + "_" + std::get<1>(info.param);
+                         [](const auto& p) {
+                           std::string s = std::get<0>(p.param) + "_" + std::get<1>(p.param);
                            for (char& c : s)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return s;
