@@ -107,7 +107,8 @@ TEST(Docs, ReadmeDescribesEveryProgramAsTheListDoes) {
 // table and in every page's ENVIRONMENT, with XDG_CACHE_HOME and DISPLAY.
 TEST(Docs, EverySettingIsDocumented) {
   std::set<std::string> read = {"DISPLAY", "XDG_CACHE_HOME"};
-  const std::regex getenv_call(R"re(getenv\("([A-Z_]+)"\))re");
+  // Read with getenv, or through the settings unit's readers.
+  const std::regex getenv_call(R"re((?:getenv|value_of|read_switch)\("([A-Z_]+)")re");
   for (const auto& e : fs::recursive_directory_iterator(kSource + "/platform")) {
     if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
     const std::string text = read_file(e.path());

@@ -86,6 +86,9 @@ using testing_support::wait_exit;
 using testing_support::wait_for_paint;
 using testing_support::wait_until;
 
+using Clock = std::chrono::steady_clock;
+constexpr auto kTimeout = testing_support::kWindowTimeout;
+
 // --- The tests ---------------------------------------------------------------
 
 class ProgramWindow : public testing::TestWithParam<std::string> {};
