@@ -1,14 +1,11 @@
 #include "font/records.h"
 
-#include <fcntl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/files.h"
 #include "core/settings.h"
 
 namespace tl::font {
@@ -142,29 +140,12 @@ class Fields {
   size_t at_, end_;
 };
 
-// The cache file, if it is a regular file of a sane size: opened without
-// blocking (a FIFO in its place) or following a link, read up to the size
-// it had when opened.
+// The cache file, if it is a regular file of a sane size, with its stamp.
 bool read_cache(const std::string& path, std::string* out, Stamp* stamp) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return false;
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFile;
-  if (ok) {
-    *stamp = {st.st_size, st.st_mtim};
-    out->resize(size_t(st.st_size));
-  }
-  size_t done = 0;
-  while (ok && done < out->size()) {
-    ssize_t n = ::read(fd, out->data() + done, out->size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n >= 0;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  ::close(fd);
-  out->resize(ok ? done : 0);
-  return ok;
+  if (read_whole_file(path, kMaxFile, out, &st) != 0) return false;
+  *stamp = {st.st_size, st.st_mtim};
+  return true;
 }
 
 }  // namespace
@@ -319,20 +300,8 @@ bool FaceRecords::save(const std::function<bool(const std::string&)>& keep) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(fs::path(path_).parent_path(), ec);
-  std::string tmp = path_ + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < body.size();) {
-    ssize_t n = ::write(fd, body.data() + done, body.size() - done);
-    ok = n > 0;
-    done += ok ? size_t(n) : 0;
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
+  ReplaceFile file(path_, 0600);  // private, as mkstemp makes it
+  if (!file.write(body) || !file.commit()) return false;
   file_stamp_ = stamp_of(path_);
   dirty_ = false;
   return true;
