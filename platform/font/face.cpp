@@ -25,6 +25,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/hash.h"
 #include "core/owner.h"
 #include "core/runtime.h"
 
@@ -120,8 +121,7 @@ class FontFile {
   // The table `bytes` as one blob shared with any face of the file that
   // read the same bytes.
   hb_blob_t* share(hb_tag_t tag, std::vector<char>&& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    const uint64_t h = fnv1a(std::string_view(bytes.data(), bytes.size()));
     for (const Table& t : tables_)
       if (t.tag == tag && t.hash == h && hb_blob_get_length(t.blob.get()) == bytes.size()) {
         unsigned n = 0;
@@ -565,10 +565,10 @@ std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool s
   // each that several of its faces share.
   lib.tables.reset(hb_face_create_for_tables(
       [](hb_face_t*, hb_tag_t tag, void* user) -> hb_blob_t* {
-        auto* face = static_cast<Face*>(user);
+        auto* reading = static_cast<Face*>(user);
         if (!tag) return nullptr;
-        std::vector<char> bytes = load_table(face->lib_->ft.get(), tag);
-        return bytes.empty() ? nullptr : face->file_->share(tag, std::move(bytes));
+        std::vector<char> bytes = load_table(reading->lib_->ft.get(), tag);
+        return bytes.empty() ? nullptr : reading->file_->share(tag, std::move(bytes));
       },
       face.get(), nullptr));
   hb_face_set_upem(lib.tables.get(), f->units_per_EM ? f->units_per_EM : 1000);
