@@ -17,14 +17,16 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/hash.h"
 #include "core/settings.h"
 
 namespace tl::font {
 namespace {
 
-// Bumped whenever the record's fields or their meaning change. The
-// FreeType version is part of the header too: metrics are what it reads.
-constexpr int kVersion = 2;
+// Bumped whenever the record's fields, their meaning or the checksum
+// change. The FreeType version is part of the header too: metrics are what
+// it reads.
+constexpr int kVersion = 3;
 
 // The largest cache file read: some hundred thousand faces.
 constexpr off_t kMaxFile = off_t(64) << 20;
@@ -35,12 +37,6 @@ std::string header() {
 }
 
 std::string key(const std::string& file, int index) { return file + "\n" + std::to_string(index); }
-
-uint64_t fnv1a(const char* p, size_t n) {
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
-  return h;
-}
 
 // The metrics in the order they are written.
 constexpr size_t kFields = 16;
@@ -154,7 +150,7 @@ std::string records_header() { return header(); }
 
 std::string records_end(std::string_view before, size_t count) {
   char sum[17];
-  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fnv1a(before.data(), before.size())));
+  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fnv1a(before)));
   return "end\t" + std::to_string(count) + "\t" + sum + "\n";
 }
 
@@ -176,7 +172,7 @@ std::string FaceRecords::path_for(const std::vector<std::string>& dirs) {
   std::string all;
   for (const std::string& d : dirs) all += d + "\n";
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(all.data(), all.size())));
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(all)));
   return dir + "/typelab/faces-" + hex;
 }
 
@@ -195,7 +191,7 @@ bool parse_records(std::string_view s, RecordMap* out) {
   long long count = 0;
   if (!end.text(&word) || word != "end" || !end.number(&count) || !end.text(&sum) || !end.done()) return false;
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(s.data(), last + 1)));
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(s.substr(0, last + 1))));
   if (sum != hex || count < 0 || count > (1LL << 24)) return false;
 
   RecordMap read;
