@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "font/text.h"
-
 namespace tl::font {
+namespace {
+
+// Font units as world units at a character box dimension.
+long scaled(int font_units, double box, int em) { return std::lround(font_units * std::fabs(box) / em); }
+
+}  // namespace
 
 void face_metrics(const FaceInfo& info, int dpi_x, int dpi_y, double cx, double cy, FONTMETRICS* out) {
   std::memset(out, 0, sizeof *out);
