@@ -7,8 +7,8 @@
 #include "font/catalog.h"
 #include "font/metrics.h"
 #include "gpi/ps.h"
-#include "typelab/typelab.h"
 #include "trace/trace.h"
+#include "typelab/typelab.h"
 #include "win/window.h"
 
 using tl::gpi::lookup_ps;
@@ -74,7 +74,8 @@ LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts,
   // There are no private fonts: only the public ones are listed.
   const size_t wanted = lMetricsLength > 0 ? size_t(*plReqFonts) : 0;
   font::FontList list;
-  if (flOptions & QF_PUBLIC) list = font::public_fonts(pszFacename, wanted, ps->device().dpi_x, ps->device().dpi_y);
+  if (flOptions & QF_PUBLIC)
+    list = font::public_fonts(font::Catalog::get(), pszFacename, wanted, ps->device().dpi_x, ps->device().dpi_y);
 
   // Records of lMetricsLength bytes each: a shorter length asks for the
   // leading part of every record.
