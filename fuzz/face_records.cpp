@@ -33,7 +33,7 @@ void check(const tl::font::RecordMap& records) {
     face.metrics = m;
     face.outline = true;
     FONTMETRICS fm;
-    for (double box : {1.0, 16.0, -300.0, 65535.0}) tl::font::face_metrics(face, 96, 96, box, box, &fm);
+    for (double box : {1.0, 16.0, -300.0, 65535.0}) tl::font::face_metrics(face, 0, 96, 96, box, box, &fm);
   }
 }
 

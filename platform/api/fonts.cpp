@@ -88,7 +88,8 @@ LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts,
   // There are no private fonts: only the public ones are listed.
   const size_t wanted = lMetricsLength > 0 ? size_t(*plReqFonts) : 0;
   font::FontList list;
-  if (flOptions & QF_PUBLIC) list = font::public_fonts(pszFacename, wanted, ps->device().dpi_x, ps->device().dpi_y);
+  if (flOptions & QF_PUBLIC)
+    list = font::public_fonts(font::Catalog::get(), pszFacename, wanted, ps->device().dpi_x, ps->device().dpi_y);
 
   // Records of lMetricsLength bytes each: a shorter length asks for the
   // leading part of every record.

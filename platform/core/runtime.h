@@ -21,10 +21,13 @@ namespace tl {
 class Runtime {
  public:
   static Runtime& get() {
-    // The process's state lives in it. Two statics stay outside: the x11
-    // driver's link for Xlib's process-wide error handlers, which pass no
-    // context of their own, and the HarfBuzz functions, immutable once
-    // made, that every symbol face shares.
+    // The process's state lives in it. Three statics stay outside, each
+    // reached from where no context is passed: the x11 driver's link for
+    // Xlib's process-wide error handlers (display/x11.cpp), the names of
+    // the temporary files being written for the handler of the signals
+    // that end the process (core/files.cpp), and the HarfBuzz functions,
+    // immutable once made, that every symbol face shares (font/face.cpp).
+    // Other statics are constant tables.
     static Runtime r;
     return r;
   }

@@ -3,9 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <png.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,167 +11,13 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "core/cairo_ptr.h"
+#include "core/files.h"
 
 namespace tl::display {
 namespace {
-
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string reason(int error) { return std::strerror(error ? error : EIO); }
-
-// --- The temporary file and the signals that end the process ---------------
-//
-// A program told to end (SIGTERM, SIGINT, SIGHUP) while it writes a picture
-// removes the temporary file before it ends by the signal. The handler may
-// only make async-signal-safe calls, so the one name it removes lives in a
-// static buffer, set and cleared while those signals are blocked.
-
-constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
-char pending_temp[PATH_MAX + 1];
-struct sigaction saved_actions[3];
-bool handling[3];
-
-void remove_temp_and_end(int sig) {
-  if (pending_temp[0]) unlink(pending_temp);
-  signal(sig, SIG_DFL);
-  raise(sig);  // delivered with its usual effect once the handler returns
-}
-
-// Blocks the ending signals while it lives.
-class EndSignalsBlocked {
- public:
-  EndSignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kEndSignals) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &saved_);
-  }
-  ~EndSignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  EndSignalsBlocked(const EndSignalsBlocked&) = delete;
-  EndSignalsBlocked& operator=(const EndSignalsBlocked&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
-// Called with the signals blocked. A signal the process ignores (nohup)
-// stays ignored.
-void guard_temp(const std::string& name) {
-  std::snprintf(pending_temp, sizeof pending_temp, "%s", name.c_str());
-  struct sigaction action {};
-  action.sa_handler = remove_temp_and_end;
-  sigemptyset(&action.sa_mask);
-  for (int i = 0; i < 3; ++i) {
-    sigaction(kEndSignals[i], nullptr, &saved_actions[i]);
-    handling[i] = saved_actions[i].sa_handler != SIG_IGN;
-    if (handling[i]) sigaction(kEndSignals[i], &action, nullptr);
-  }
-}
-
-void unguard_temp() {
-  for (int i = 0; i < 3; ++i)
-    if (handling[i]) sigaction(kEndSignals[i], &saved_actions[i], nullptr);
-  pending_temp[0] = '\0';
-}
-
-// The temporary's name: "." + the destination's name + ".XXXXXX" in the
-// same folder, with the destination's name cut short where that would pass
-// the longest name the folder takes, or the longest path, so the temporary
-// fits wherever the destination fits.
-std::string temp_name_for(const std::string& path) {
-  const std::string folder = folder_of(path);
-  std::string base = path.substr(path.rfind('/') + 1);
-  long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
-  if (name_max <= 0) name_max = NAME_MAX;
-  const size_t extra = 8;  // "." and ".XXXXXX"
-  if (base.size() + extra > size_t(name_max) || path.size() + extra >= PATH_MAX)
-    base.resize(base.size() > extra ? base.size() - extra : 0);
-  return folder + "/." + base + ".XXXXXX";
-}
-
-// A file written under a temporary name beside its destination and renamed
-// over it by commit(); if commit() is never reached, or fails, the
-// temporary file goes and the destination is untouched. No fsync: the
-// rename already protects the previous picture from a failed write, and a
-// picture lost to a power cut is made again by running the program.
-// A destination that is a symbolic link is replaced, not written through.
-class ReplaceFile {
- public:
-  explicit ReplaceFile(const std::string& path) : path_(path), temp_(temp_name_for(path)) {
-    int fd;
-    {
-      EndSignalsBlocked blocked;
-      fd = mkstemp(temp_.data());
-      if (fd >= 0) guard_temp(temp_);
-    }
-    if (fd < 0) {
-      error_ = errno;
-      temp_.clear();
-      return;
-    }
-    // mkstemp makes the file private; give it the mode a new file gets.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    file_ = fdopen(fd, "wb");
-    if (!file_) {
-      error_ = errno;
-      close(fd);
-    }
-  }
-  ~ReplaceFile() {
-    if (file_) std::fclose(file_);
-    if (temp_.empty()) return;
-    EndSignalsBlocked blocked;
-    unlink(temp_.c_str());
-    unguard_temp();
-  }
-  ReplaceFile(const ReplaceFile&) = delete;
-  ReplaceFile& operator=(const ReplaceFile&) = delete;
-
-  FILE* file() const { return file_; }
-  int error() const { return error_; }
-  // Keeps the first failure: the later ones follow from it.
-  void fail(int error) {
-    if (!error_) error_ = error ? error : EIO;
-  }
-  bool write(const void* data, size_t n) {
-    if (error_) return false;
-    if (std::fwrite(data, 1, n, file_) == n) return true;
-    fail(errno);
-    return false;
-  }
-
-  bool commit() {
-    if (error_) return false;
-    if (std::fflush(file_) != 0) fail(errno);
-    FILE* f = file_;
-    file_ = nullptr;
-    if (std::fclose(f) != 0) fail(errno);
-    if (error_) return false;
-    EndSignalsBlocked blocked;
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-      fail(errno);
-      return false;
-    }
-    unguard_temp();
-    temp_.clear();
-    return true;
-  }
-
- private:
-  std::string path_, temp_;
-  FILE* file_ = nullptr;
-  int error_ = 0;
-};
 
 // --- PNG ---------------------------------------------------------------------
 
@@ -321,11 +165,11 @@ std::optional<PictureFormat> picture_format(const std::string& path) {
 std::string cannot_write(const std::string& path) {
   const std::string folder = folder_of(path);
   struct stat st {};
-  if (stat(folder.c_str(), &st) != 0) return reason(errno);
-  if (!S_ISDIR(st.st_mode)) return reason(ENOTDIR);
+  if (stat(folder.c_str(), &st) != 0) return error_text(errno);
+  if (!S_ISDIR(st.st_mode)) return error_text(ENOTDIR);
   // The temporary file is made in the folder, then renamed.
-  if (access(folder.c_str(), W_OK | X_OK) != 0) return reason(errno);
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return reason(EISDIR);
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return error_text(errno);
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return error_text(EISDIR);
   return {};
 }
 
@@ -338,21 +182,21 @@ std::string write_png(cairo_surface_t* image, const std::string& path) {
   if (width <= 0 || cairo_image_surface_get_height(image) <= 0) return "a picture of no area cannot be written as PNG";
 
   ReplaceFile out(path);
-  if (out.error()) return reason(out.error());
+  if (out.error()) return error_text(out.error());
   PngSink sink{&out};
   PngWriter writer(&sink);
-  if (!writer.ok()) return reason(ENOMEM);
+  if (!writer.ok()) return error_text(ENOMEM);
   std::vector<unsigned char> row(size_t(width) * 4);
   if (!png_rows(writer.png(), writer.info(), image, row.data()))
-    return out.error() ? reason(out.error()) : std::string("libpng: ") + sink.message;
-  if (!out.commit()) return reason(out.error());
+    return out.error() ? error_text(out.error()) : std::string("libpng: ") + sink.message;
+  if (!out.commit()) return error_text(out.error());
   return {};
 }
 
 std::string write_vector(cairo_surface_t* recording, int width, int height, int dpi, PictureFormat format,
                          const std::string& path) {
   ReplaceFile out(path);
-  if (out.error()) return reason(out.error());
+  if (out.error()) return error_text(out.error());
   // SVG: one user unit, a CSS pixel, per pel. PDF: points, so the page has
   // the client's size at the font resolution and 12-point text measures 12
   // points.
@@ -370,9 +214,9 @@ std::string write_vector(cairo_surface_t* recording, int width, int height, int 
   }
   cairo_surface_finish(target.get());
   const cairo_status_t status = cairo_surface_status(target.get());
-  if (out.error()) return reason(out.error());
+  if (out.error()) return error_text(out.error());
   if (status != CAIRO_STATUS_SUCCESS) return std::string("cairo: ") + cairo_status_to_string(status);
-  if (!out.commit()) return reason(out.error());
+  if (!out.commit()) return error_text(out.error());
   return {};
 }
 

@@ -17,6 +17,7 @@
 #include FT_FREETYPE_H
 #include <fontconfig/fcfreetype.h>
 
+#include "core/hash.h"
 #include "core/owner.h"
 #include "core/runtime.h"
 #include "typelab/typelab.h"
@@ -527,10 +528,10 @@ size_t Catalog::lookup_file(const std::string& file, int index) const {
 }
 
 size_t Catalog::MatchHash::operator()(MatchKeyView k) const {
-  // FNV-1a over the lower-case name, then the code page.
-  uint64_t h = 14695981039346656037ull;
-  for (char c : k.name) h = (h ^ static_cast<unsigned char>(lower_char(c))) * 1099511628211ull;
-  return size_t((h ^ k.code_page) * 1099511628211ull);
+  // The lower-case name, then the code page's two bytes.
+  Fnv1a h;
+  for (char c : k.name) h.add(static_cast<unsigned char>(lower_char(c)));
+  return size_t(h.add(uint8_t(k.code_page)).add(uint8_t(k.code_page >> 8)).value());
 }
 
 bool Catalog::MatchEqual::operator()(MatchKeyView a, MatchKeyView b) const {

@@ -25,6 +25,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/hash.h"
 #include "core/owner.h"
 #include "core/runtime.h"
 
@@ -32,48 +33,52 @@ namespace tl::font {
 
 namespace {
 
-// FreeType's allocations, counted: what a face holds is what its library
-// gained while the face was opened and its glyphs loaded.
-std::atomic<size_t> ft_allocated{0};
+// FreeType's allocations, counted per library in the counter its memory
+// record points to: what a face holds is what its library gained while the
+// face was opened and its glyphs loaded.
+std::atomic<size_t>& counter(FT_Memory m) { return *static_cast<std::atomic<size_t>*>(m->user); }
 
-void* ft_alloc(FT_Memory, long size) {
+void* ft_alloc(FT_Memory m, long size) {
   void* p = std::malloc(size_t(size));
-  if (p) ft_allocated += malloc_usable_size(p);
+  if (p) counter(m) += malloc_usable_size(p);
   return p;
 }
-void ft_free(FT_Memory, void* block) {
+void ft_free(FT_Memory m, void* block) {
   if (!block) return;
-  ft_allocated -= malloc_usable_size(block);
+  counter(m) -= malloc_usable_size(block);
   std::free(block);
 }
-void* ft_realloc(FT_Memory, long, long new_size, void* block) {
+void* ft_realloc(FT_Memory m, long, long new_size, void* block) {
   size_t before = block ? malloc_usable_size(block) : 0;
   void* p = std::realloc(block, size_t(new_size));
   if (!p) return nullptr;
-  ft_allocated += malloc_usable_size(p);
-  ft_allocated -= before;
+  counter(m) += malloc_usable_size(p);
+  counter(m) -= before;
   return p;
 }
-FT_MemoryRec_ counted_memory{nullptr, ft_alloc, ft_free, ft_realloc};
 
 }  // namespace
 
-// A FreeType library: the process's one (owned by the runtime), whose
-// allocations are counted, or a worker's own while it reads metrics.
+// A FreeType library, whose allocations are counted: the process's one
+// (owned by the runtime), or a worker's own while it reads metrics.
 class Library {
  public:
   Library() {
     FT_Library l = nullptr;
-    if (FT_New_Library(&counted_memory, &l) != 0) return;
+    if (FT_New_Library(&memory_, &l) != 0) return;
     FT_Add_Default_Modules(l);
     FT_Set_Default_Properties(l);
     lib_.reset(l);
   }
+  Library(const Library&) = delete;  // FreeType holds the address of memory_
+  Library& operator=(const Library&) = delete;
   FT_Library get() const { return lib_.get(); }
 
-  std::atomic<uint64_t> reads{0};  // faces read, the workers' included (the process's library only)
+  std::atomic<uint64_t> reads{0};    // faces read, the workers' included (the process's library only)
+  std::atomic<size_t> allocated{0};  // the bytes FreeType holds in this library
 
  private:
+  FT_MemoryRec_ memory_{&allocated, ft_alloc, ft_free, ft_realloc};
   Owned<FT_LibraryRec_, FT_Done_Library> lib_;
 };
 
@@ -120,8 +125,7 @@ class FontFile {
   // The table `bytes` as one blob shared with any face of the file that
   // read the same bytes.
   hb_blob_t* share(hb_tag_t tag, std::vector<char>&& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    const uint64_t h = fnv1a(std::string_view(bytes.data(), bytes.size()));
     for (const Table& t : tables_)
       if (t.tag == tag && t.hash == h && hb_blob_get_length(t.blob.get()) == bytes.size()) {
         unsigned n = 0;
@@ -186,7 +190,8 @@ struct Face::Libraries {
   Owned<hb_face_t, hb_face_destroy> tables;
   Owned<hb_font_t, hb_font_destroy> hb;
   Owned<hb_buffer_t, hb_buffer_destroy> buf;
-  std::array<hb_codepoint_t, 256> byte_glyphs{};  // a symbol face's glyph for each byte
+  std::array<hb_codepoint_t, 256> byte_glyphs{};      // a symbol face's glyph for each byte
+  const std::atomic<size_t>* ft_allocated = nullptr;  // the count of the library the face is in
 };
 
 namespace {
@@ -502,7 +507,7 @@ std::vector<std::optional<FaceMetrics>> probe_all(const std::vector<std::pair<st
   size_t workers = std::min<size_t>(usable_cpus(), (faces.size() + kPerWorker - 1) / kPerWorker);
   std::atomic<size_t> next{0};
   auto work = [&] {
-    Library lib;  // its allocations counted too, but only faces opened for drawing measure them
+    Library lib;  // its allocations counted apart, measured by no face
     for (size_t i; (i = next.fetch_add(1)) < faces.size();)
       out[i] = probe_with(lib.get(), reads, faces[i].first, faces[i].second);
   };
@@ -521,7 +526,7 @@ FaceCache& FaceCache::get() { return Runtime::get().use<FaceCache>(); }
 
 FaceCache::FaceCache() : library_(Runtime::get().use<Library>()) {}
 
-size_t freetype_bytes() { return ft_allocated.load(); }
+size_t freetype_bytes() { return Runtime::get().use<Library>().allocated.load(); }
 
 std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool symbol) {
   auto key = std::make_pair(file, index);
@@ -549,7 +554,8 @@ std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool s
   std::shared_ptr<Face> face(new Face);
   face->file_ = shared;
   Face::Libraries& lib = *face->lib_;
-  const size_t before = ft_allocated.load();
+  lib.ft_allocated = &library_.allocated;
+  const size_t before = library_.allocated.load();
   lib.reader = std::make_unique<Reader>(shared->fd.get());
   make_stream(&lib.stream, lib.reader.get(), shared->fd.size());
   FT_Open_Args args{};
@@ -593,7 +599,8 @@ std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool s
   hb_font_set_face(lib.hb.get(), lib.tables.get());
   if (symbol) hb_font_set_funcs(lib.hb.get(), byte_glyph_funcs(), &lib.byte_glyphs, nullptr);
   lib.buf.reset(hb_buffer_create());
-  face->ft_bytes_ = ft_allocated.load() - std::min(before, ft_allocated.load()) + Reader::kAhead;
+  const size_t after = library_.allocated.load();
+  face->ft_bytes_ = after - std::min(before, after) + Reader::kAhead;
   open_[key] = face;
   kept_.push_front(face);
   trim();
@@ -680,7 +687,7 @@ const GlyphOutline& Face::outline(unsigned glyph) {
   if (it != outlines_.end()) return it->second;
   GlyphOutline& path = outlines_[glyph];
   FT_Face f = lib_->ft.get();
-  const size_t before = ft_allocated.load();
+  const size_t before = lib_->ft_allocated->load();
   if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
       f->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
     FT_Outline_Funcs funcs{move_to, line_to, conic_to, cubic_to, 0, 0};
@@ -688,7 +695,7 @@ const GlyphOutline& Face::outline(unsigned glyph) {
     FT_Outline_Decompose(&f->glyph->outline, &funcs, &c);
     if (c.open) path.close();
   }
-  const size_t after = ft_allocated.load();
+  const size_t after = lib_->ft_allocated->load();
   if (after > before) ft_bytes_ += after - before;
   outline_bytes_ += sizeof path + 64 + path.segments().size() * sizeof(Segment);
   return path;

@@ -4,15 +4,20 @@
 #include <cmath>
 #include <cstring>
 
-#include "font/text.h"
-
 namespace tl::font {
+namespace {
 
-void face_metrics(const FaceInfo& info, int dpi_x, int dpi_y, double cx, double cy, FONTMETRICS* out) {
+// Font units as world units at a character box dimension.
+long scaled(int font_units, double box, int em) { return std::lround(font_units * std::fabs(box) / em); }
+
+}  // namespace
+
+void face_metrics(const FaceInfo& info, uint16_t registry, int dpi_x, int dpi_y, double cx, double cy,
+                  FONTMETRICS* out) {
   std::memset(out, 0, sizeof *out);
   std::strncpy(out->szFamilyname, info.family.c_str(), FACESIZE - 1);
   std::strncpy(out->szFacename, info.name.c_str(), FACESIZE - 1);
-  out->idRegistry = Catalog::get().registry(info);
+  out->idRegistry = registry;
   out->usCodePage = info.symbol ? kCodePageSymbol : kCodePageText;
   out->fsDefn = info.outline ? FM_DEFN_OUTLINE : 0;
   out->sXDeviceRes = SHORT(dpi_x);
@@ -55,18 +60,19 @@ void face_metrics(const FaceInfo& info, int dpi_x, int dpi_y, double cx, double 
   out->lSuperscriptYOffset = out->lEmHeight / 2;
 }
 
-FontList public_fonts(const char* name, size_t wanted, int dpi_x, int dpi_y) {
-  std::vector<FaceRef> faces = Catalog::get().query(name);
+FontList public_fonts(Catalog& catalog, const char* name, size_t wanted, int dpi_x, int dpi_y) {
+  std::vector<FaceRef> faces = catalog.query(name);
   FontList list;
   list.total = faces.size();
   list.records.resize(std::min(wanted, faces.size()));
   const double em_x = double(dpi_x) * 120 / 720, em_y = double(dpi_y) * 120 / 720;
   for (size_t i = 0; i < list.records.size(); ++i) {
     const FaceInfo& f = *faces[i];
+    const uint16_t registry = catalog.registry(f);
     if (f.outline)
-      face_metrics(f, dpi_x, dpi_y, em_x, em_y, &list.records[i]);
+      face_metrics(f, registry, dpi_x, dpi_y, em_x, em_y, &list.records[i]);
     else
-      face_metrics(f, dpi_x, dpi_y, f.metrics.em, f.metrics.em, &list.records[i]);
+      face_metrics(f, registry, dpi_x, dpi_y, f.metrics.em, f.metrics.em, &list.records[i]);
   }
   return list;
 }

@@ -1,14 +1,11 @@
 #include "font/records.h"
 
-#include <fcntl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,14 +16,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/files.h"
+#include "core/hash.h"
 #include "core/settings.h"
 
 namespace tl::font {
 namespace {
 
-// Bumped whenever the record's fields or their meaning change. The
-// FreeType version is part of the header too: metrics are what it reads.
-constexpr int kVersion = 2;
+// Bumped whenever the record's fields, their meaning or the checksum
+// change. The FreeType version is part of the header too: metrics are what
+// it reads.
+constexpr int kVersion = 3;
 
 // The largest cache file read: some hundred thousand faces.
 constexpr off_t kMaxFile = off_t(64) << 20;
@@ -37,12 +37,6 @@ std::string header() {
 }
 
 std::string key(const std::string& file, int index) { return file + "\n" + std::to_string(index); }
-
-uint64_t fnv1a(const char* p, size_t n) {
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
-  return h;
-}
 
 // The metrics in the order they are written.
 constexpr size_t kFields = 16;
@@ -142,29 +136,12 @@ class Fields {
   size_t at_, end_;
 };
 
-// The cache file, if it is a regular file of a sane size: opened without
-// blocking (a FIFO in its place) or following a link, read up to the size
-// it had when opened.
+// The cache file, if it is a regular file of a sane size, with its stamp.
 bool read_cache(const std::string& path, std::string* out, Stamp* stamp) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return false;
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFile;
-  if (ok) {
-    *stamp = {st.st_size, st.st_mtim};
-    out->resize(size_t(st.st_size));
-  }
-  size_t done = 0;
-  while (ok && done < out->size()) {
-    ssize_t n = ::read(fd, out->data() + done, out->size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n >= 0;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  ::close(fd);
-  out->resize(ok ? done : 0);
-  return ok;
+  if (read_whole_file(path, kMaxFile, out, &st) != 0) return false;
+  *stamp = {st.st_size, st.st_mtim};
+  return true;
 }
 
 }  // namespace
@@ -173,7 +150,7 @@ std::string records_header() { return header(); }
 
 std::string records_end(std::string_view before, size_t count) {
   char sum[17];
-  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fnv1a(before.data(), before.size())));
+  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fnv1a(before)));
   return "end\t" + std::to_string(count) + "\t" + sum + "\n";
 }
 
@@ -195,7 +172,7 @@ std::string FaceRecords::path_for(const std::vector<std::string>& dirs) {
   std::string all;
   for (const std::string& d : dirs) all += d + "\n";
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(all.data(), all.size())));
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(all)));
   return dir + "/typelab/faces-" + hex;
 }
 
@@ -214,7 +191,7 @@ bool parse_records(std::string_view s, RecordMap* out) {
   long long count = 0;
   if (!end.text(&word) || word != "end" || !end.number(&count) || !end.text(&sum) || !end.done()) return false;
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(s.data(), last + 1)));
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(s.substr(0, last + 1))));
   if (sum != hex || count < 0 || count > (1LL << 24)) return false;
 
   RecordMap read;
@@ -319,20 +296,8 @@ bool FaceRecords::save(const std::function<bool(const std::string&)>& keep) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(fs::path(path_).parent_path(), ec);
-  std::string tmp = path_ + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < body.size();) {
-    ssize_t n = ::write(fd, body.data() + done, body.size() - done);
-    ok = n > 0;
-    done += ok ? size_t(n) : 0;
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
+  ReplaceFile file(path_, 0600);  // private, as mkstemp makes it
+  if (!file.write(body) || !file.commit()) return false;
   file_stamp_ = stamp_of(path_);
   dirty_ = false;
   return true;

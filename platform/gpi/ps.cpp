@@ -138,7 +138,9 @@ bool PresSpace::end_path() {
 }
 
 void PresSpace::metrics(FONTMETRICS* out) {
-  font::face_metrics(face_info(), dev_.dpi_x, dev_.dpi_y, char_box.cx / 65536.0, char_box.cy / 65536.0, out);
+  const font::FaceInfo& face = face_info();
+  font::face_metrics(face, caches_.catalog.registry(face), dev_.dpi_x, dev_.dpi_y, char_box.cx / 65536.0,
+                     char_box.cy / 65536.0, out);
 }
 
 // Upright text along the x axis covers the same band of heights whatever

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 #include <X11/Xlib.h>
 #include <cairo.h>
@@ -73,5 +74,24 @@ x_owners::SurfacePtr grab(Display* d, Window w, int width, int height);
 // Equal RGB everywhere (alpha ignored). On a difference both images are
 // written to /tmp under `stem` for a look.
 testing::AssertionResult same_pixels(cairo_surface_t* window, cairo_surface_t* offscreen, const std::string& stem);
+
+// A test on the X server in DISPLAY: the display opened once before the
+// test's body, and held open through it so the server does not reset, and
+// a temporary directory of the test's own. Either failing fails the test
+// before its body runs.
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.ok()) << "cannot make a temporary directory";
+    dpy_ = open_display();
+    ASSERT_TRUE(dpy_) << "cannot open the X display in DISPLAY";
+  }
+  Display* display() const { return dpy_.get(); }
+  const TempDir& tmp() const { return tmp_; }
+
+ private:
+  TempDir tmp_;
+  x_owners::DisplayPtr dpy_;
+};
 
 }  // namespace testing_support

@@ -182,7 +182,7 @@ TEST_F(SixFaces, TheCacheFileHoldsOnlyWhileItsFilesAndItsOwnBytesAreUnchanged) {
   // A cache file cut short, corrupted, of another version, or not one at
   // all is ignored, every face read, and the file written anew.
   const std::string good = slurp(cache_file);
-  const std::string version = "typelab-face-records 2 ";
+  const std::string version = "typelab-face-records 3 ";
   ASSERT_EQ(good.compare(0, version.size(), version), 0);
   struct Case {
     const char* what;

@@ -301,7 +301,7 @@ const Planted kPlanted[] = {
     {"platform/api/fonts.cpp", "#include \"display/driver.h\"", false},  // drivers through win
     {"platform/newlayer/x.cpp", "#include \"core/owner.h\"", false},     // a folder without arrows
     {"platform/gpi/text.cpp", "#include \"font/face.h\"", true},
-    {"platform/font/text.cpp", "#include \"font/face.h\"", true},
+    {"platform/font/metrics.cpp", "#include \"font/face.h\"", true},
     // The public header.
     {"platform/include/typelab/typelab.h", "#include \"typelab/graphics.h\"", true},
     {"platform/include/typelab/typelab.h", "#include \"core/geometry.h\"", false},

@@ -78,7 +78,6 @@ using testing_support::find_window;
 using testing_support::grab;
 using testing_support::has_size;
 using testing_support::lines_of;
-using testing_support::open_display;
 using testing_support::paints;
 using testing_support::read_file;
 using testing_support::same_pixels;
@@ -87,17 +86,17 @@ using testing_support::wait_exit;
 using testing_support::wait_for_paint;
 using testing_support::wait_until;
 
+using Clock = std::chrono::steady_clock;
+constexpr auto kTimeout = testing_support::kWindowTimeout;
+
 // --- The tests ---------------------------------------------------------------
 
-class ProgramWindow : public testing::TestWithParam<std::string> {};
+class ProgramWindow : public testing_support::WindowTest, public testing::WithParamInterface<std::string> {};
 
 TEST_P(ProgramWindow, ShowsTheOffscreenPixelsAfterResizeAndExitsZeroOnClose) {
   const std::string name = GetParam();
-  TempDir tmp;
-  ASSERT_TRUE(tmp.ok());
-  DisplayPtr dpy = open_display();
-  ASSERT_TRUE(dpy) << "cannot open the X display in DISPLAY";
-  Display* d = dpy.get();
+  const TempDir& tmp = this->tmp();
+  Display* d = display();
 
   // Both runs at 96 dpi, whatever the server's Xft.dpi says.
   const std::string trace = tmp.file("trace.txt");
@@ -218,7 +217,9 @@ std::optional<int> traced_caps(const testing_support::Trace& trace, int item) {
   return std::nullopt;
 }
 
-TEST(ProgramFontResolution, IsTheDpiSettingElseXftDpiElse96) {
+class ProgramFontResolution : public testing_support::WindowTest {};
+
+TEST_F(ProgramFontResolution, IsTheDpiSettingElseXftDpiElse96) {
   struct Case {
     std::optional<std::string> resources;
     std::optional<std::string> typelab_dpi;
@@ -231,9 +232,7 @@ TEST(ProgramFontResolution, IsTheDpiSettingElseXftDpiElse96) {
       {"Xft.dpi:\tlarge\n", std::nullopt, 96},
       {"Xft.dpi:\t144\n", "72", 72},
   };
-  DisplayPtr dpy = open_display();
-  ASSERT_TRUE(dpy) << "cannot open the X display in DISPLAY";
-  Display* d = dpy.get();
+  Display* d = display();
   ServerResources resources(d);
   for (const Case& c : cases) {
     SCOPED_TRACE("resources \"" + c.resources.value_or("(none)") + "\", TYPELAB_DPI " +
@@ -263,12 +262,11 @@ TEST(ProgramFontResolution, IsTheDpiSettingElseXftDpiElse96) {
 
 namespace {
 
-TEST(ProgramWindowDestroyedFromOutside, EndsTheProgramAsACloseWithOneLine) {
-  TempDir tmp;
-  ASSERT_TRUE(tmp.ok());
-  DisplayPtr dpy = open_display();
-  ASSERT_TRUE(dpy) << "cannot open the X display in DISPLAY";
-  Display* d = dpy.get();
+class ProgramWindowDestroyedFromOutside : public testing_support::WindowTest {};
+
+TEST_F(ProgramWindowDestroyedFromOutside, EndsTheProgramAsACloseWithOneLine) {
+  const TempDir& tmp = this->tmp();
+  Display* d = display();
   const std::string trace = tmp.file("trace.txt");
   Child child(kAnyProgram, environment({{"TYPELAB_TRACE", trace}, {"TYPELAB_OUTPUT", {}}, {"TYPELAB_SIZE", {}}}),
               tmp.file("output.txt"), Child::Streams::Stderr);
@@ -295,16 +293,13 @@ TEST(ProgramWindowDestroyedFromOutside, EndsTheProgramAsACloseWithOneLine) {
 // display; every time the program says one line and ends with code 0.
 // Several programs run at once, and every new top-level window is destroyed
 // a random time after the server announces it.
-TEST(ProgramWindowDestroyedFromOutside, AtAnyMomentOneLineAndExitZero) {
+TEST_F(ProgramWindowDestroyedFromOutside, AtAnyMomentOneLineAndExitZero) {
   constexpr int kRuns = 520, kAtOnce = 8;
-  DisplayPtr dpy = open_display();
-  ASSERT_TRUE(dpy) << "cannot open the X display in DISPLAY";
-  Display* d = dpy.get();
+  Display* d = display();
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
   XSync(d, False);
   const std::vector<std::string> names = programs();
-  TempDir tmp;
-  ASSERT_TRUE(tmp.ok());
+  const TempDir& tmp = this->tmp();
   std::mt19937 random(20);
   std::uniform_int_distribution<int> delay_ms(0, 60);
   struct Run {
@@ -478,9 +473,11 @@ TEST(ProgramFirstClientSize, ScalesWithXftDpiUpToTheScreenAndFollowsTheSizeSetti
   }
 }
 
-TEST(ProgramMalformedSizeSetting, FailsInAWindowWithTheOffscreenMessage) {
-  DisplayPtr dpy = open_display();
-  ASSERT_TRUE(dpy) << "cannot open the X display in DISPLAY";
+// The display is held open while the programs fail: the server does not
+// reset under them.
+class ProgramMalformedSizeSetting : public testing_support::WindowTest {};
+
+TEST_F(ProgramMalformedSizeSetting, FailsInAWindowWithTheOffscreenMessage) {
   for (const char* size : {"800x", "320x200,", "big", "40000x300"}) {
     SCOPED_TRACE(std::string("TYPELAB_SIZE ") + size);
     TempDir tmp;
