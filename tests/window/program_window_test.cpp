@@ -59,7 +59,6 @@ std::vector<std::string> programs() {
 constexpr const char* kAnyProgram = "tlheights";
 
 constexpr int kWidth = 640, kHeight = 480;
-using Clock = std::chrono::steady_clock;
 
 namespace fs = std::filesystem;
 
@@ -334,9 +333,8 @@ TEST_F(ProgramWindowDestroyedFromOutside, AtAnyMomentOneLineAndExitZero) {
     for (auto it = running.begin(); it != running.end();) {
       Child& c = *it->child;
       if (c.running()) {
-        if (Clock::now() - it->started > testing_support::kWindowTimeout)
-          failures.push_back(it->name + " did not end" + describe_output(c));
-        if (Clock::now() - it->started <= testing_support::kWindowTimeout) {
+        if (Clock::now() - it->started > kTimeout) failures.push_back(it->name + " did not end" + describe_output(c));
+        if (Clock::now() - it->started <= kTimeout) {
           ++it;
           continue;
         }
