@@ -298,6 +298,10 @@ bool FaceRecords::save(const std::function<bool(const std::string&)>& keep) {
   fs::create_directories(fs::path(path_).parent_path(), ec);
   ReplaceFile file(path_, 0600);  // private, as mkstemp makes it
   if (!file.write(body) || !file.commit()) return false;
+  // The one file of every configuration that earlier versions kept beside
+  // these is read by nothing now.
+  if (const fs::path legacy = fs::path(path_).parent_path() / "faces"; legacy != fs::path(path_))
+    fs::remove(legacy, ec);
   file_stamp_ = stamp_of(path_);
   dirty_ = false;
   return true;

@@ -318,6 +318,17 @@ TEST_F(SixFaces, TheCacheFileKeepsOnlyTheFacesOfItsConfigurationThatAreInstalled
   EXPECT_EQ(slurp(cache_file), now);
 }
 
+// The single cache file of earlier versions, for every configuration at
+// once, goes when this configuration's own file is written.
+TEST_F(SixFaces, TheEarlierVersionsCacheFileIsRemoved) {
+  const std::string legacy = cache_home.path() + "/typelab/faces";
+  std::filesystem::create_directories(cache_home.path() + "/typelab");
+  std::ofstream(legacy) << "typelab face records 2\n";
+  listed();
+  EXPECT_FALSE(slurp(cache_file).empty());
+  EXPECT_FALSE(std::filesystem::exists(legacy));
+}
+
 TEST(FaceRecords, WritersAtOnceLoseNothingButTheReading) {
   TempDir dir;
   const std::string path = dir.file("faces");
