@@ -455,11 +455,13 @@ std::optional<AfmKerning> read_afm(FT_Face f, std::string_view text) {
   // The lines that hold a token, as FreeType skips blank ones.
   std::vector<std::string_view> lines;
   lines.reserve(text.size() / 16);
+  const bool returns = text.find('\r') != std::string_view::npos;  // lines may end in CR too
   for (size_t at = 0, end = 0; at < text.size(); at = end + 1) {
-    bool blank = true;
-    for (end = at; end < text.size() && text[end] != '\r' && text[end] != '\n'; ++end)
-      blank = blank && afm_blank(text[end]);
-    if (!blank) lines.push_back(text.substr(at, end - at));
+    end = returns ? text.find_first_of("\r\n", at) : text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    size_t i = at;
+    while (i < end && afm_blank(text[i])) ++i;
+    if (i < end) lines.push_back(text.substr(at, end - at));
   }
   AfmKerning afm;
   bool ascender = false, descender = false, done = false, first = true;
