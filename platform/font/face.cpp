@@ -814,10 +814,10 @@ std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool s
   // each that several of its faces share.
   lib.tables.reset(hb_face_create_for_tables(
       [](hb_face_t*, hb_tag_t tag, void* user) -> hb_blob_t* {
-        auto* face = static_cast<Face*>(user);
+        auto* reading = static_cast<Face*>(user);
         if (!tag) return nullptr;
-        std::vector<char> bytes = load_table(face->lib_->ft.get(), tag);
-        return bytes.empty() ? nullptr : face->file_->share(tag, std::move(bytes));
+        std::vector<char> bytes = load_table(reading->lib_->ft.get(), tag);
+        return bytes.empty() ? nullptr : reading->file_->share(tag, std::move(bytes));
       },
       face.get(), nullptr));
   hb_face_set_upem(lib.tables.get(), f->units_per_EM ? f->units_per_EM : 1000);
