@@ -59,8 +59,11 @@ std::vector<std::string> programs() {
 constexpr const char* kAnyProgram = "tlheights";
 
 constexpr int kWidth = 640, kHeight = 480;
+// How long a program has to end once it is told to.
+constexpr auto kTimeout = std::chrono::seconds(10);
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 using x_owners::DisplayPtr;
 using x_owners::ImagePtr;
