@@ -182,6 +182,7 @@ struct Reader {
 
 namespace {
 
+// What a Type 1 face's metrics file gives (see read_afm).
 struct AfmKerning {
   struct Pair {
     unsigned long key;  // left glyph << 16 | right glyph, as FreeType keys them
@@ -225,10 +226,10 @@ struct Face::Libraries {
   std::unique_ptr<Reader> reader;
   FT_StreamRec stream{};
   FtFacePtr ft;
+  FontExtras extras;  // the HarfBuzz font's own data, over the FreeType face
   Owned<hb_face_t, hb_face_destroy> tables;
   Owned<hb_font_t, hb_font_destroy> hb;
   Owned<hb_buffer_t, hb_buffer_destroy> buf;
-  FontExtras extras;
 };
 
 namespace {
@@ -395,13 +396,7 @@ bool ends_in(const std::string& file, std::initializer_list<const char*> suffixe
   return false;
 }
 
-// A Type 1 metrics file read as FreeType's attaching reads it, without its
-// search of the glyph names for each kerning pair (a linear search: a
-// face's 3,000 pairs took a third of a text program's start). What it
-// gives: the face's box, ascent and descent, and the kerning pairs in
-// font units. A file outside the plain form (fractional values, track
-// kerning, a second writing direction, a section cut short) is left to
-// FreeType itself.
+// A whole number as a metrics file writes it: an optional sign, digits.
 bool afm_integer(std::string_view t, long* out) {
   size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
   if (i == t.size() || t.size() > 9) return false;
@@ -450,6 +445,13 @@ AfmTokens afm_tokens(std::string_view line) {
   return out;
 }
 
+// A Type 1 metrics file read as FreeType's attaching reads it, without its
+// search of the glyph names for each kerning pair (a linear search: a
+// face's 3,000 pairs took a third of a text program's start). What it
+// gives: the face's box, ascent and descent, and the kerning pairs in
+// font units. A file outside the plain form (fractional values, track
+// kerning, a second writing direction, a section cut short) is left to
+// FreeType itself.
 std::optional<AfmKerning> read_afm(FT_Face f, std::string_view text) {
   if (text.find('\0') != std::string_view::npos || text.find('\x1a') != std::string_view::npos) return std::nullopt;
   // The lines that hold a token, as FreeType skips blank ones.
