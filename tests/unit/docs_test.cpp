@@ -103,11 +103,12 @@ TEST(Docs, ReadmeDescribesEveryProgramAsTheListDoes) {
   EXPECT_EQ(programs, 19);
 }
 
-// Every TYPELAB_ setting the library reads is in the README's Settings
-// table and in every page's ENVIRONMENT, with XDG_CACHE_HOME and DISPLAY.
+// Every TYPELAB_ setting the library reads (through getenv, or the
+// settings unit's value_of) is in the README's Settings table and in every
+// page's ENVIRONMENT, with XDG_CACHE_HOME and DISPLAY.
 TEST(Docs, EverySettingIsDocumented) {
   std::set<std::string> read = {"DISPLAY", "XDG_CACHE_HOME"};
-  const std::regex getenv_call(R"re(getenv\("([A-Z_]+)"\))re");
+  const std::regex getenv_call(R"re((?:getenv|value_of)\("([A-Z_]+)"\))re");
   for (const auto& e : fs::recursive_directory_iterator(kSource + "/platform")) {
     if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
     const std::string text = read_file(e.path());
