@@ -63,11 +63,35 @@ class PngWriter {
   png_infop info_;
 };
 
-// cairo's pixels, native-endian 0xAARRGGBB words, as PNG's bytes: RGB for
-// RGB24, unpremultiplied RGBA for ARGB32 (the conversion cairo's own PNG
-// writer makes, so the pixels read back the same).
-void convert_row(const unsigned char* src, int width, bool alpha, unsigned char* out) {
+// Whether every pel of an RGB24 image is a grey (red, green and blue
+// equal): text on a plain ground mostly is, and a grey PNG holds a third
+// of the bytes to compress.
+bool all_grey(const unsigned char* data, int width, int height, int stride) {
+  for (int y = 0; y < height; ++y) {
+    const auto* px = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+    uint32_t odd = 0;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = px[x];
+      odd |= ((p >> 16) ^ p) & 0xFF;
+      odd |= ((p >> 8) ^ p) & 0xFF;
+    }
+    if (odd) return false;
+  }
+  return true;
+}
+
+enum class PngPels { Grey, Rgb, Rgba };
+
+// cairo's pixels, native-endian 0xAARRGGBB words, as PNG's bytes: grey or
+// RGB for RGB24, unpremultiplied RGBA for ARGB32 (the conversion cairo's
+// own PNG writer makes, so the pixels read back the same).
+void convert_row(const unsigned char* src, int width, PngPels pels, unsigned char* out) {
   const auto* px = reinterpret_cast<const uint32_t*>(src);
+  if (pels == PngPels::Grey) {
+    for (int x = 0; x < width; ++x) out[x] = uint8_t(px[x]);
+    return;
+  }
+  const bool alpha = pels == PngPels::Rgba;
   for (int x = 0; x < width; ++x) {
     uint32_t p = px[x];
     unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -100,16 +124,20 @@ bool png_rows(png_structp png, png_infop info, cairo_surface_t* image, unsigned 
   if (setjmp(png_jmpbuf(png))) return false;
   const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
   const int stride = cairo_image_surface_get_stride(image);
-  const bool alpha = cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32;
   const unsigned char* data = cairo_image_surface_get_data(image);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
-               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  const PngPels pels = cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32 ? PngPels::Rgba
+                       : all_grey(data, width, height, stride)                      ? PngPels::Grey
+                                                                                    : PngPels::Rgb;
+  const int type = pels == PngPels::Grey  ? PNG_COLOR_TYPE_GRAY
+                   : pels == PngPels::Rgb ? PNG_COLOR_TYPE_RGB
+                                          : PNG_COLOR_TYPE_RGB_ALPHA;
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, type, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
-    convert_row(data + size_t(y) * size_t(stride), width, alpha, row);
+    convert_row(data + size_t(y) * size_t(stride), width, pels, row);
     png_write_row(png, row);
   }
   png_write_end(png, info);

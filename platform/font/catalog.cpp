@@ -183,9 +183,12 @@ bool file_present(const std::string& file) {
   return ::stat(file.c_str(), &st) == 0;
 }
 
-// The identity a name stands for: its family and style, ignoring case.
-std::string identity(const FaceInfo& f) {
-  return lower(f.family) + "\n" + lower(regular_style(f.style) ? "" : f.style);
+// Whether two faces are one family and style, ignoring case: the identity
+// a name stands for.
+bool same_identity(const FaceInfo& a, const FaceInfo& b) {
+  if (!same_name(a.family, b.family)) return false;
+  const bool regular = regular_style(a.style);
+  return regular == regular_style(b.style) && (regular || same_name(a.style, b.style));
 }
 
 // Where cut names would give faces of different families or styles one
@@ -198,9 +201,9 @@ void distinguish_names(std::vector<FaceInfo>* listed) {
   for (size_t i = 0; i < listed->size(); ++i) by_name[lower((*listed)[i].name)].push_back(i);
   std::vector<size_t> formed;
   for (auto& [name, faces] : by_name) {
-    const std::string first = identity((*listed)[faces[0]]);
+    if (faces.size() < 2) continue;
     bool mixed = false;
-    for (size_t i : faces) mixed |= identity((*listed)[i]) != first;
+    for (size_t i : faces) mixed = mixed || !same_identity((*listed)[i], (*listed)[faces[0]]);
     if (!mixed) continue;
     for (size_t i : faces) {
       FaceInfo& f = (*listed)[i];
@@ -215,16 +218,18 @@ void distinguish_names(std::vector<FaceInfo>* listed) {
     return std::tie(fa.family, fa.style, fa.file, fa.index) < std::tie(fb.family, fb.style, fb.file, fb.index);
   });
   std::unordered_set<size_t> forming(formed.begin(), formed.end());
-  std::unordered_map<std::string, std::string> owner;  // lower-case name -> identity
+  // Lower-case name -> the face that holds it; its identity is looked at
+  // only where a formed name meets it.
+  std::unordered_map<std::string, size_t> owner;
+  owner.reserve(listed->size());
   for (size_t i = 0; i < listed->size(); ++i)
-    if (!forming.count(i)) owner.emplace(lower((*listed)[i].name), identity((*listed)[i]));
+    if (!forming.count(i)) owner.emplace(lower((*listed)[i].name), i);
   for (size_t i : formed) {
     FaceInfo& f = (*listed)[i];
-    const std::string id = identity(f);
     std::string name = formed_name(f.family, f.style);
     for (int n = 2;; ++n) {
-      auto [at, fresh] = owner.emplace(lower(name), id);
-      if (fresh || at->second == id) break;
+      auto [at, fresh] = owner.emplace(lower(name), i);
+      if (fresh || same_identity((*listed)[at->second], f)) break;
       name = formed_name(f.family, f.style, " #" + std::to_string(n));
     }
     f.name = name;

@@ -6,6 +6,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_MULTIPLE_MASTERS_H
 #include FT_MODULE_H
+#include FT_FONT_FORMATS_H
 #include <fcntl.h>
 #include <hb-ft.h>
 #include <hb-ot.h>
@@ -22,7 +23,10 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "core/hash.h"
@@ -180,6 +184,45 @@ struct Reader {
   }
 };
 
+namespace {
+
+// What a Type 1 face's metrics file gives (see read_afm).
+struct AfmKerning {
+  struct Pair {
+    unsigned long key;  // left glyph << 16 | right glyph, as FreeType keys them
+    long x;
+  };
+  std::vector<Pair> pairs;  // sorted by key, pairs of one key in file order
+  long bbox[4] = {0, 0, 0, 0};
+  bool has_bbox = false;
+  long ascender = 0, descender = 0;
+
+  // FreeType's search: the same pair among duplicates.
+  long find(unsigned left, unsigned right) const {
+    const unsigned long key = (static_cast<unsigned long>(left) << 16) | right;
+    long lo = 0, hi = long(pairs.size()) - 1;
+    while (lo <= hi) {
+      const long mid = lo + (hi - lo) / 2;
+      if (pairs[size_t(mid)].key == key) return pairs[size_t(mid)].x;
+      if (pairs[size_t(mid)].key < key)
+        lo = mid + 1;
+      else
+        hi = mid - 1;
+    }
+    return 0;
+  }
+};
+
+// What a face's HarfBuzz font reads besides FreeType: a symbol face's
+// glyph for each byte, a Type 1 face's kerning pairs.
+struct FontExtras {
+  FT_Face face = nullptr;
+  std::array<hb_codepoint_t, 256> byte_glyphs{};
+  std::optional<AfmKerning> afm;
+};
+
+}  // namespace
+
 struct Face::Libraries {
   // In order of need, so that each goes after what rests on it: FreeType
   // reads through the stream, HarfBuzz's fonts hold references to the
@@ -187,10 +230,10 @@ struct Face::Libraries {
   std::unique_ptr<Reader> reader;
   FT_StreamRec stream{};
   FtFacePtr ft;
+  FontExtras extras;  // the HarfBuzz font's own data, over the FreeType face
   Owned<hb_face_t, hb_face_destroy> tables;
   Owned<hb_font_t, hb_font_destroy> hb;
   Owned<hb_buffer_t, hb_buffer_destroy> buf;
-  std::array<hb_codepoint_t, 256> byte_glyphs{};      // a symbol face's glyph for each byte
   const std::atomic<size_t>* ft_allocated = nullptr;  // the count of the library the face is in
 };
 
@@ -358,15 +401,202 @@ bool ends_in(const std::string& file, std::initializer_list<const char*> suffixe
   return false;
 }
 
+// A whole number as a metrics file writes it: an optional sign, digits.
+bool afm_integer(std::string_view t, long* out) {
+  size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+  if (i == t.size() || t.size() > 9) return false;
+  long v = 0;
+  for (size_t k = i; k < t.size(); ++k) {
+    if (t[k] < '0' || t[k] > '9') return false;
+    v = v * 10 + (t[k] - '0');
+  }
+  *out = t[0] == '-' ? -v : v;
+  return true;
+}
+
+bool afm_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The first token of a line.
+std::string_view afm_key(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && afm_blank(line[i])) ++i;
+  size_t j = i;
+  while (j < line.size() && !afm_blank(line[j])) ++j;
+  return line.substr(i, j - i);
+}
+
+// The tokens of one line, split at blanks and tabs: up to six, and a
+// count of seven for a line of more.
+struct AfmTokens {
+  std::array<std::string_view, 6> t;
+  size_t n = 0;
+  size_t size() const { return n; }
+  std::string_view operator[](size_t i) const { return t[i]; }
+};
+
+AfmTokens afm_tokens(std::string_view line) {
+  AfmTokens out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && afm_blank(line[i])) ++i;
+    size_t j = i;
+    while (j < line.size() && !afm_blank(line[j])) ++j;
+    if (j > i) {
+      if (out.n == out.t.size()) return ++out.n, out;
+      out.t[out.n++] = line.substr(i, j - i);
+    }
+    i = j;
+  }
+  return out;
+}
+
+// A Type 1 metrics file read as FreeType's attaching reads it, without its
+// search of the glyph names for each kerning pair (a linear search: a
+// face's 3,000 pairs took a third of a text program's start). What it
+// gives: the face's box, ascent and descent, and the kerning pairs in
+// font units. A file outside the plain form (fractional values, track
+// kerning, a second writing direction, a section cut short) is left to
+// FreeType itself.
+std::optional<AfmKerning> read_afm(FT_Face f, std::string_view text) {
+  if (text.find('\0') != std::string_view::npos || text.find('\x1a') != std::string_view::npos) return std::nullopt;
+  // The lines that hold a token, as FreeType skips blank ones.
+  std::vector<std::string_view> lines;
+  lines.reserve(text.size() / 16);
+  const bool returns = text.find('\r') != std::string_view::npos;  // lines may end in CR too
+  for (size_t at = 0, end = 0; at < text.size(); at = end + 1) {
+    end = returns ? text.find_first_of("\r\n", at) : text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    size_t i = at;
+    while (i < end && afm_blank(text[i])) ++i;
+    if (i < end) lines.push_back(text.substr(at, end - at));
+  }
+  AfmKerning afm;
+  bool ascender = false, descender = false, done = false, first = true;
+  std::unordered_map<std::string_view, unsigned> glyphs;  // a name's first glyph
+  std::string arena;                                      // the names glyphs points into
+  auto index_of = [&](std::string_view name) -> unsigned {
+    if (arena.empty()) {
+      std::vector<size_t> ends(size_t(std::max<FT_Long>(f->num_glyphs, 0)));
+      arena.reserve(ends.size() * 8 + 1);
+      char buf[256];
+      for (size_t g = 0; g < ends.size(); ++g) {
+        if (FT_Get_Glyph_Name(f, FT_UInt(g), buf, sizeof buf) == 0) arena += buf;
+        ends[g] = arena.size();
+      }
+      arena += '\n';  // never empty once read
+      glyphs.reserve(ends.size());
+      for (size_t g = 0, at = 0; g < ends.size(); at = ends[g++])
+        if (ends[g] > at) glyphs.emplace(std::string_view(arena).substr(at, ends[g] - at), unsigned(g));
+    }
+    auto it = glyphs.find(name);
+    return it == glyphs.end() ? 0 : it->second;  // FreeType's index for a name it lacks
+  };
+  for (size_t i = 0; i < lines.size() && !done; ++i) {
+    const std::string_view key = afm_key(lines[i]);
+    if (first) {
+      if (key != "StartFontMetrics") return std::nullopt;
+      first = false;
+      continue;
+    }
+    if (key == "Comment") continue;
+    if (lines[i].find(';') != std::string_view::npos && key != "C" && key != "CH") return std::nullopt;
+    if (key == "MetricsSets" || key == "IsCIDFont" || key == "StartTrackKern" || key == "StartKernPairs1" ||
+        key == "StartComposites" || key == "StartDirection")
+      return std::nullopt;
+    const bool wanted = key == "FontBBox" || key == "Ascender" || key == "Descender" || key == "StartCharMetrics";
+    const AfmTokens t = wanted ? afm_tokens(lines[i]) : AfmTokens{};
+    if (key == "FontBBox") {
+      if (t.size() != 5) return std::nullopt;
+      for (int k = 0; k < 4; ++k)
+        if (!afm_integer(t[size_t(k) + 1], &afm.bbox[k])) return std::nullopt;
+      afm.has_bbox = true;
+    } else if (key == "Ascender" || key == "Descender") {
+      long v = 0;
+      if (t.size() != 2 || !afm_integer(t[1], &v)) return std::nullopt;
+      (key == "Ascender" ? afm.ascender : afm.descender) = v;
+      (key == "Ascender" ? ascender : descender) = true;
+    } else if (key == "StartCharMetrics") {
+      long n = 0;
+      if (t.size() != 2 || !afm_integer(t[1], &n) || n < 0) return std::nullopt;
+      size_t j = i + 1;
+      while (j < lines.size() && afm_key(lines[j]) != "EndCharMetrics") ++j;
+      if (j >= lines.size() || long(j - i - 1) < n) return std::nullopt;
+      i = j;
+    } else if (key == "StartKernData") {
+      bool pairs_read = false;
+      for (++i; i < lines.size() && !done; ++i) {
+        const AfmTokens k = afm_tokens(lines[i]);
+        if (k[0] == "Comment") continue;
+        if (lines[i].find(';') != std::string_view::npos) return std::nullopt;
+        if (k[0] == "EndKernData" || k[0] == "EndFontMetrics") {
+          done = true;
+        } else if ((k[0] == "StartKernPairs" || k[0] == "StartKernPairs0") && !pairs_read) {
+          long n = 0;
+          if (k.size() != 2 || !afm_integer(k[1], &n) || n < 0) return std::nullopt;
+          for (++i;; ++i) {
+            if (i >= lines.size()) return std::nullopt;
+            const AfmTokens p = afm_tokens(lines[i]);
+            if (p[0] == "Comment") continue;
+            if (p[0] == "EndKernPairs") break;
+            if (p[0] != "KPX" && p[0] != "KPY" && p[0] != "KP") return std::nullopt;
+            long x = 0, y = 0;
+            if (p.size() < 4 || p.size() > 5 || !afm_integer(p[3], &x) || (p.size() == 5 && !afm_integer(p[4], &y)))
+              return std::nullopt;
+            if (long(afm.pairs.size()) >= n) return std::nullopt;
+            const unsigned long left = index_of(p[1]), right = index_of(p[2]);
+            afm.pairs.push_back({(left << 16) | right, p[0] == "KPY" ? 0 : x});
+          }
+          pairs_read = true;
+        } else {
+          return std::nullopt;
+        }
+      }
+    } else if (key == "EndFontMetrics") {
+      done = true;
+    }
+  }
+  if (!done || !ascender || !descender) return std::nullopt;
+  std::stable_sort(afm.pairs.begin(), afm.pairs.end(),
+                   [](const AfmKerning::Pair& a, const AfmKerning::Pair& b) { return a.key < b.key; });
+  return afm;
+}
+
+// The whole of a small file, or nothing.
+std::optional<std::string> read_small_file(const Fd& fd) {
+  if (fd.get() < 0 || fd.size() <= 0 || fd.size() > (off_t(16) << 20)) return std::nullopt;
+  std::string bytes(size_t(fd.size()), '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::pread(fd.get(), bytes.data() + got, bytes.size() - got, off_t(got));
+    if (n <= 0) return std::nullopt;
+    got += size_t(n);
+  }
+  return bytes;
+}
+
 // A Type 1 face's metrics file beside it (the same name ending in .afm):
-// attached, so that its kerning pairs are used. FreeType reads it whole
-// while attaching it, through a pread stream like the face's own.
-void attach_metrics(FT_Face f, const std::string& file) {
+// attached, so that its kerning pairs are used. The file's box, ascent and
+// descent replace the face's as FreeType's attaching would; its pairs are
+// kept in *kerning. A file of another form is attached by FreeType,
+// through a pread stream like the face's own.
+void attach_metrics(FT_Face f, const std::string& file, std::optional<AfmKerning>* kerning) {
   if (!ends_in(file, {".pfb", ".pfa", ".t1"})) return;
   std::string stem = file.substr(0, file.rfind('.'));
+  const char* format = FT_Get_Font_Format(f);
   for (const char* ext : {".afm", ".AFM"}) {
     Fd fd(stem + ext);
     if (fd.get() < 0 || fd.size() <= 0 || fd.size() > (off_t(16) << 20)) continue;
+    if (format && std::strcmp(format, "Type 1") == 0) {
+      std::optional<std::string> text = read_small_file(fd);
+      if (text && (*kerning = read_afm(f, *text))) {
+        const AfmKerning& k = **kerning;
+        if (k.has_bbox) f->bbox = FT_BBox{k.bbox[0], k.bbox[1], k.bbox[2], k.bbox[3]};
+        f->ascender = FT_Short(k.ascender);
+        f->descender = FT_Short(k.descender);
+        if (k.pairs.empty()) kerning->reset();
+        return;
+      }
+    }
     Reader reader(fd.get());
     FT_StreamRec stream;
     make_stream(&stream, &reader, fd.size());
@@ -467,21 +697,41 @@ void map_bytes(FT_Face f, std::array<hb_codepoint_t, 256>* out) {
 }
 
 hb_bool_t byte_glyph(hb_font_t*, void* font_data, hb_codepoint_t unicode, hb_codepoint_t* glyph, void*) {
-  const auto& table = *static_cast<const std::array<hb_codepoint_t, 256>*>(font_data);
+  const auto& table = static_cast<const FontExtras*>(font_data)->byte_glyphs;
   *glyph = unicode < table.size() ? table[unicode] : 0;
   return *glyph != 0;
 }
 
-// Functions for a symbol face's HarfBuzz font: its own character map, the
-// rest from the FreeType font it is made over.
-hb_font_funcs_t* byte_glyph_funcs() {
-  static const Owned<hb_font_funcs_t, hb_font_funcs_destroy> funcs = [] {
-    Owned<hb_font_funcs_t, hb_font_funcs_destroy> f(hb_font_funcs_create());
-    hb_font_funcs_set_nominal_glyph_func(f.get(), byte_glyph, nullptr, nullptr);
+// A Type 1 face's kerning from its metrics file, scaled and rounded as
+// FreeType scales and rounds the kerning it reads from one.
+hb_position_t afm_kerning(hb_font_t* font, void* font_data, hb_codepoint_t left, hb_codepoint_t right, void*) {
+  const auto* extras = static_cast<const FontExtras*>(font_data);
+  FT_Pos k = extras->afm->find(left, right);
+  const FT_Size_Metrics& m = extras->face->size->metrics;
+  k = FT_MulFix(k, m.x_scale);
+  unsigned x_ppem = 0, y_ppem = 0;
+  hb_font_get_ppem(hb_font_get_parent(font), &x_ppem, &y_ppem);
+  if (x_ppem) {
+    if (m.x_ppem < 25) k = FT_MulDiv(k, m.x_ppem, 25);
+    k = (k + 32) & -64;
+  }
+  return hb_position_t(k);
+}
+
+// Functions for a face's HarfBuzz font where it needs its own: a symbol
+// face's character map, a Type 1 face's kerning; the rest from the
+// FreeType font it is made over.
+hb_font_funcs_t* extra_funcs(bool symbol, bool kerning) {
+  using FuncsPtr = Owned<hb_font_funcs_t, hb_font_funcs_destroy>;
+  auto make = [](bool with_bytes, bool with_kerning) {
+    FuncsPtr f(hb_font_funcs_create());
+    if (with_bytes) hb_font_funcs_set_nominal_glyph_func(f.get(), byte_glyph, nullptr, nullptr);
+    if (with_kerning) hb_font_funcs_set_glyph_h_kerning_func(f.get(), afm_kerning, nullptr, nullptr);
     hb_font_funcs_make_immutable(f.get());
     return f;
-  }();
-  return funcs.get();
+  };
+  static const FuncsPtr funcs[3] = {make(true, false), make(false, true), make(true, true)};
+  return funcs[symbol && kerning ? 2 : kerning ? 1 : 0].get();
 }
 
 }  // namespace
@@ -566,7 +816,8 @@ std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool s
   if (FT_Open_Face(library_.get(), &args, index, &f) != 0 || !f) return nullptr;
   lib.ft.reset(f);
   if (!FT_IS_SCALABLE(f)) return nullptr;
-  attach_metrics(f, file);
+  lib.extras.face = f;
+  attach_metrics(f, file, &lib.extras.afm);
   // HarfBuzz reads the tables through the file, which keeps one copy of
   // each that several of its faces share.
   lib.tables.reset(hb_face_create_for_tables(
@@ -585,7 +836,7 @@ std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool s
     // Symbol faces map single bytes through their own encodings.
     for (FT_Encoding e : {FT_ENCODING_MS_SYMBOL, FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD})
       if (FT_Select_Charmap(f, e) == 0) break;
-    map_bytes(f, &lib.byte_glyphs);
+    map_bytes(f, &lib.extras.byte_glyphs);
   }
   face->metrics_ = read_metrics(f);
   // One pixel per font unit: HarfBuzz then reports positions in font units
@@ -597,7 +848,8 @@ std::shared_ptr<Face> FaceCache::open(const std::string& file, int index, bool s
   // above.
   lib.hb.reset(hb_font_create_sub_font(ft_font.get()));
   hb_font_set_face(lib.hb.get(), lib.tables.get());
-  if (symbol) hb_font_set_funcs(lib.hb.get(), byte_glyph_funcs(), &lib.byte_glyphs, nullptr);
+  if (symbol || lib.extras.afm)
+    hb_font_set_funcs(lib.hb.get(), extra_funcs(symbol, lib.extras.afm.has_value()), &lib.extras, nullptr);
   lib.buf.reset(hb_buffer_create());
   const size_t after = library_.allocated.load();
   face->ft_bytes_ = after - std::min(before, after) + Reader::kAhead;

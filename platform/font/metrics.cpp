@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace tl::font {
 namespace {
@@ -39,8 +40,12 @@ void face_metrics(const FaceInfo& info, uint16_t registry, int dpi_x, int dpi_y,
   out->lXHeight = v(m.x_height);
   out->lLowerCaseAscent = v(m.ascender);
   out->lLowerCaseDescent = v(m.descender);
-  out->lMaxBaselineExt = out->lMaxAscender + out->lMaxDescender;
-  out->lInternalLeading = out->lMaxBaselineExt - out->lEmHeight;
+  // Sums of values already at the edge of LONG's range (a huge box) stay at it.
+  auto sum = [](long long a, long long b) {
+    return LONG(std::clamp<long long>(a + b, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+  };
+  out->lMaxBaselineExt = sum(out->lMaxAscender, out->lMaxDescender);
+  out->lInternalLeading = sum(out->lMaxBaselineExt, -(long long)out->lEmHeight);
   out->lExternalLeading = v(m.line_gap);
   out->lAveCharWidth = h(m.avg_width);
   out->lMaxCharInc = h(m.max_advance);

@@ -2,7 +2,11 @@
 // longer in use keep in memory, variable fonts' named instances at their
 // own coordinates, vertical metrics a face's own box contradicts, and a
 // Type 1 face's kerning from the metrics file beside it.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
+#include <hb-ft.h>
+#include <hb.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -186,6 +190,62 @@ TEST(Type1Faces, KernFromTheMetricsFileBesideThem) {
     EXPECT_NEAR(width_of(*type1, text), width_of(*open_type, text), 2);  // the two copies round apart
     EXPECT_GT(width_of(*bare, text), width_of(*type1, text));
   }
+}
+
+// The metrics file read without FreeType's attaching gives what FreeType's
+// own gives: the same kerning of every pair of printable characters, and
+// the same box, ascent and descent, for every Type 1 face installed with
+// one.
+TEST(Type1Faces, MetricsFileReadAsFreeTypeReadsIt) {
+  std::string text;
+  for (char a = 33; a < 127; ++a)
+    for (char b = 33; b < 127; ++b) text += {a, b};
+  FT_Library lib = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  int checked = 0, kerned = 0;
+  for (const auto& entry : fs::directory_iterator("/usr/share/fonts/type1/urw-base35")) {
+    const std::string t1 = entry.path().string();
+    if (entry.path().extension() != ".t1") continue;
+    const std::string afm = t1.substr(0, t1.size() - 3) + ".afm";
+    if (!fs::exists(afm)) continue;
+    SCOPED_TRACE(t1);
+    FT_Face f = nullptr;
+    ASSERT_EQ(FT_New_Face(lib, t1.c_str(), 0, &f), 0);
+    ASSERT_EQ(FT_Attach_File(f, afm.c_str()), 0);
+    auto ours = tl::font::open_cached(t1, 0, false);
+    ASSERT_TRUE(ours);
+    const tl::font::FaceMetrics& m = ours->metrics();
+    EXPECT_EQ(m.bbox_ymin, f->bbox.yMin);
+    EXPECT_EQ(m.bbox_ymax, f->bbox.yMax);
+    EXPECT_EQ(m.ascender, f->ascender || f->descender ? f->ascender : f->bbox.yMax);
+    EXPECT_EQ(m.descender, f->ascender || f->descender ? -f->descender : -f->bbox.yMin);
+    FT_Set_Char_Size(f, 0, FT_F26Dot6(m.em) * 64, 72, 72);
+    hb_font_t* hb = hb_ft_font_create_referenced(f);
+    hb_ft_font_set_load_flags(hb, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_latin1(buf, reinterpret_cast<const uint8_t*>(text.data()), int(text.size()), 0, int(text.size()));
+    hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+    hb_buffer_set_script(buf, HB_SCRIPT_LATIN);
+    hb_buffer_set_language(buf, hb_language_from_string("en", -1));
+    hb_buffer_set_cluster_level(buf, HB_BUFFER_CLUSTER_LEVEL_CHARACTERS);
+    const hb_feature_t features[] = {{HB_TAG('k', 'e', 'r', 'n'), 1, 0, ~0u}, {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u}};
+    hb_shape(hb, buf, features, 2);
+    unsigned n = 0;
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    std::vector<tl::font::ShapedGlyph> got = ours->shape(text.data(), int(text.size()));
+    ASSERT_EQ(got.size(), n);
+    int differ = 0;
+    for (unsigned i = 0; i < n; ++i) differ += got[i].x_advance != pos[i].x_advance / 64;
+    EXPECT_EQ(differ, 0);
+    kerned += FT_HAS_KERNING(f) ? 1 : 0;
+    hb_buffer_destroy(buf);
+    hb_font_destroy(hb);
+    FT_Done_Face(f);
+    ++checked;
+  }
+  FT_Done_FreeType(lib);
+  EXPECT_GT(checked, 0);
+  EXPECT_GT(kerned, 0);  // faces with pairs among them
 }
 
 }  // namespace

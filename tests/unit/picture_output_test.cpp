@@ -126,6 +126,34 @@ TEST(PictureOutput, APngHoldsThePelsOfTheImageItWasWrittenFrom) {
   }
 }
 
+// An RGB24 image whose pels are all greys is written as a grey PNG (a third
+// of the bytes to compress), one with a single coloured pel as RGB; both
+// read back pel for pel.
+TEST(PictureOutput, AllGreyPelsMakeAGreyPng) {
+  for (bool tint : {false, true}) {
+    SCOPED_TRACE(tint ? "one coloured pel" : "greys alone");
+    tl::SurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 4));
+    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image.get()));
+    const int words = cairo_image_surface_get_stride(image.get()) / 4;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 300; ++x) data[y * words + x] = uint32_t((x + y) % 256) * 0x010101u;
+    if (tint) data[3 * words + 299] = 0x808081u;  // the last pel, blue by one level
+    cairo_surface_mark_dirty(image.get());
+    TempDir dir;
+    ASSERT_EQ(tl::display::write_png(image.get(), dir.file("p.png")), "");
+    const std::string bytes = read_file(dir.file("p.png"));
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(int(bytes[25]), tint ? 2 : 0);  // the header's colour type: RGB, grey
+    tl::SurfacePtr back(cairo_image_surface_create_from_png(dir.file("p.png").c_str()));
+    ASSERT_EQ(cairo_surface_status(back.get()), CAIRO_STATUS_SUCCESS);
+    const auto* got = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(back.get()));
+    const int back_words = cairo_image_surface_get_stride(back.get()) / 4;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 300; ++x)
+        ASSERT_EQ(got[y * back_words + x] & 0xFFFFFFu, data[y * words + x] & 0xFFFFFFu) << x << "," << y;
+  }
+}
+
 // --- Vector pictures ---------------------------------------------------------
 
 TEST(PictureOutput, AnSvgDrawsTheLettersAsPathsAtTheLastSize) {
