@@ -23,7 +23,7 @@ struct Token {
 // A FATTRS{...}, Q QMSG{...}, K list of points, N "[n]". A letter followed
 // by '?' stands for a pointer the program may have passed as null, which
 // the trace then leaves out.
-const std::map<std::string, std::string>& specs() {
+const std::map<std::string, std::string>& argument_letters() {
   static const std::map<std::string, std::string> m = {
       {"WinInitialize", "L"},
       {"WinTerminate", ""},
@@ -305,11 +305,11 @@ bool optional_present(char letter, const LineReader& r) {
   }
 }
 
-void read_args(Call& c, LineReader& r, const std::string& spec) {
+void read_args(Call& c, LineReader& r, const std::string& letters) {
   int strings = 0;
-  for (size_t i = 0; i < spec.size(); ++i) {
-    const char letter = spec[i];
-    const bool optional = i + 1 < spec.size() && spec[i + 1] == '?';
+  for (size_t i = 0; i < letters.size(); ++i) {
+    const char letter = letters[i];
+    const bool optional = i + 1 < letters.size() && letters[i + 1] == '?';
     if (optional) {
       ++i;
       if (!optional_present(letter, r)) continue;
@@ -602,8 +602,9 @@ Trace read_trace(const std::string& text) {
     Call c;
     c.line = number;
     c.name = toks[0].s;
-    const auto spec = specs().find(c.name);
-    if (spec == specs().end()) throw ReadError(number, 1, "'" + c.name + "' is no call of the platform library");
+    const auto known = argument_letters().find(c.name);
+    if (known == argument_letters().end())
+      throw ReadError(number, 1, "'" + c.name + "' is no call of the platform library");
     size_t arrow = 1;
     while (arrow < toks.size() && toks[arrow].s != "->") ++arrow;
     if (arrow == toks.size()) throw ReadError(number, body.size() + 1, "no ' -> ' and result after the arguments");
@@ -615,7 +616,7 @@ Trace read_trace(const std::string& text) {
 
     LineReader r(number, args);
     r.set_name(c.name);
-    read_args(c, r, spec->second);
+    read_args(c, r, known->second);
     check_counts(c, r, args);
     if (cut != std::string::npos) read_comment(c, line.substr(cut + 3), cut + 4, number);
 
