@@ -7,11 +7,7 @@ set -u
 source="$1"
 build="$2"
 export TYPELAB_BUILD_DIR="$build"
-unset DISPLAY
-dir="$(mktemp -d)"
-trap 'rm -rf -- "$dir"' EXIT
-failed=0
-fail() { echo "FAIL: $*" >&2; failed=1; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 # expect STATUS STDOUT-PATTERN STDERR-PATTERN COMMAND...: the exit status,
 # and each stream matching its extended pattern ("" for empty).

@@ -6,14 +6,11 @@
 # Usage: concurrent_runs.sh SOURCE_DIR
 set -u
 source="$1"
-dir="$(mktemp -d)"
-trap 'rm -rf -- "$dir"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 tree="$dir/src"
 mkdir -p "$tree"
 tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$tree" -xf -
-unset DISPLAY TYPELAB_BUILD_DIR
-failed=0
-fail() { echo "FAIL: $*" >&2; failed=1; }
+unset TYPELAB_BUILD_DIR
 
 pids=()
 for n in 1 2 3; do

@@ -7,11 +7,7 @@ set -u
 source="$1"
 build="$2"
 export TYPELAB_BUILD_DIR="$build"
-unset DISPLAY
-dir="$(mktemp -d)"
-trap 'rm -rf -- "$dir"' EXIT
-failed=0
-fail() { echo "FAIL: $*" >&2; failed=1; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 command -v chromium >/dev/null || { echo "FAIL: no chromium (Debian package chromium)" >&2; exit 1; }
 chromium_flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking

@@ -5,11 +5,7 @@
 set -u
 source="$1"
 export TYPELAB_BUILD_DIR="$2"
-unset DISPLAY
-dir="$(mktemp -d)"
-trap 'rm -rf -- "$dir"' EXIT
-failed=0
-fail() { echo "FAIL: $*" >&2; failed=1; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 # expect_kept FILE ARGS...: the run fails and FILE keeps its bytes.
 expect_kept() {
