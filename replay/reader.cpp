@@ -108,22 +108,6 @@ const char* kind_words(Kind k) {
   return "handle";
 }
 
-// The line's text up to its comment, and the comment: the first " # "
-// outside a quoted string starts it.
-size_t comment_start(const std::string& line) {
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (quoted && line[i] == '\\') {
-      ++i;
-    } else if (line[i] == '"') {
-      quoted = !quoted;
-    } else if (!quoted && line.compare(i, 3, " # ") == 0) {
-      return i;
-    }
-  }
-  return std::string::npos;
-}
-
 std::vector<Token> tokens(const std::string& body, size_t line) {
   std::vector<Token> out;
   Token cur;
@@ -531,6 +515,22 @@ void read_header(Setup& s, const std::string& line, size_t number) {
 }
 
 }  // namespace
+
+// The line's text up to its comment, and the comment: the first " # "
+// outside a quoted string starts it.
+size_t comment_start(const std::string& line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (quoted && line[i] == '\\') {
+      ++i;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    } else if (!quoted && line.compare(i, 3, " # ") == 0) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
 
 bool parse_size(const std::string& s, int* w, int* h) {
   const size_t x = s.find('x');

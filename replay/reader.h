@@ -84,6 +84,10 @@ Trace read_trace(const std::string& text);
 Kind uses_kind(const std::string& name);
 Kind makes_kind(const std::string& name);
 
+// Where a line's trailing comment starts: the first " # " outside a
+// quoted string; npos when it has none.
+size_t comment_start(const std::string& line);
+
 // Parses "WxH" within the limits above; false when it is not one.
 bool parse_size(const std::string& s, int* w, int* h);
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "replay/reader.h"
 #include "trace/trace.h"
 
 namespace testing_support {
@@ -52,19 +53,7 @@ Call parse_call(const std::string& line) {
   return call;
 }
 
-std::string strip_comment(const std::string& line) {
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (quoted && line[i] == '\\') {
-      ++i;
-    } else if (line[i] == '"') {
-      quoted = !quoted;
-    } else if (!quoted && line.compare(i, 3, " # ") == 0) {
-      return line.substr(0, i);
-    }
-  }
-  return line;
-}
+std::string strip_comment(const std::string& line) { return line.substr(0, replay::comment_start(line)); }
 
 Trace::Trace(std::vector<std::string> lines) : raw_(std::move(lines)) {
   for (const std::string& l : raw_)
