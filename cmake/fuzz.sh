@@ -1,20 +1,49 @@
 #!/bin/sh
-# Runs one libFuzzer target as a test.
-#   fuzz.sh FUZZER STARTING CORPUS ARTIFACTS SECONDS
-# The starting corpus kept in the repository (STARTING, if it exists) is
-# copied into the working CORPUS, and is never written to; the fuzzer adds
-# what it finds to CORPUS and keeps inputs that crash it in ARTIFACTS. It
-# stops after SECONDS.
+# Runs one libFuzzer target.
+#   fuzz.sh replay FUZZER STARTING ARTIFACTS
+#       every input of the starting corpus STARTING once, as a test does:
+#       the same inputs each time, nothing written but a crashing input.
+#   fuzz.sh timed FUZZER STARTING ARTIFACTS SECONDS CORPUS
+#       fuzzing for SECONDS: STARTING is copied into the working CORPUS
+#       (STARTING itself is never written to), and the fuzzer adds what it
+#       finds there.
+# Inputs that crash the fuzzer are kept in ARTIFACTS.
 set -eu
-[ $# -eq 5 ] || { echo "usage: $0 FUZZER STARTING CORPUS ARTIFACTS SECONDS" >&2; exit 2; }
-fuzzer=$1 starting=$2 corpus=$3 artifacts=$4 seconds=$5
-mkdir -p "$corpus" "$artifacts"
-if [ -d "$starting" ]; then
-  cp -R "$starting/." "$corpus/"
-fi
+usage() {
+  echo "usage: $0 replay FUZZER STARTING ARTIFACTS | timed FUZZER STARTING ARTIFACTS SECONDS CORPUS" >&2
+  exit 2
+}
+[ $# -ge 4 ] || usage
+mode=$1 fuzzer=$2 starting=$3 artifacts=$4
+mkdir -p "$artifacts"
 rc=0
-"$fuzzer" -max_total_time="$seconds" -artifact_prefix="$artifacts/" "$corpus" || rc=$?
+case "$mode" in
+  replay)
+    [ $# -eq 4 ] || usage
+    [ -d "$starting" ] || { echo "$0: no starting corpus $starting" >&2; exit 1; }
+    # The inputs as separate arguments: each is run once, in the order ls gives.
+    set --
+    for input in "$starting"/*; do
+      [ -f "$input" ] && set -- "$@" "$input"
+    done
+    [ $# -gt 0 ] || { echo "$0: the starting corpus $starting is empty" >&2; exit 1; }
+    "$fuzzer" -artifact_prefix="$artifacts/" "$@" || rc=$?
+    ;;
+  timed)
+    [ $# -eq 6 ] || usage
+    seconds=$5 corpus=$6
+    mkdir -p "$corpus"
+    [ ! -d "$starting" ] || cp -R "$starting/." "$corpus/"
+    "$fuzzer" -max_total_time="$seconds" -artifact_prefix="$artifacts/" "$corpus" || rc=$?
+    ;;
+  *) usage ;;
+esac
 if [ $rc -ne 0 ]; then
-  echo "$(basename "$fuzzer") failed (exit status $rc); inputs that crashed it are in $artifacts" >&2
+  name=$(basename "$fuzzer")
+  if [ -n "$(ls -A "$artifacts" 2>/dev/null)" ]; then
+    echo "$name failed (exit status $rc); the inputs that crashed it are in $artifacts" >&2
+  else
+    echo "$name failed (exit status $rc) before it ran an input to a crash; see its output above" >&2
+  fi
 fi
 exit $rc

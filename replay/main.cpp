@@ -28,7 +28,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: typelab-replay TRACE [--output FILE] [--size WxH] [--dpi N] [--until N] [--strict] [--steps DIR]\n";
+    "usage: typelab-replay TRACE [--output FILE] [--size WxH] [--dpi N] [--until N] [--strict] [--steps DIR]\n"
+    "       typelab-replay --help | --version\n";
 
 [[noreturn]] void misuse(const std::string& why) {
   std::fprintf(stderr, "typelab-replay: %s\n%s", why.c_str(), kUsage);
@@ -73,6 +74,10 @@ Options parse(int argc, char** argv) {
     }
     if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
+      std::exit(0);
+    }
+    if (a == "--version") {
+      std::printf("typelab-replay %s\n", TYPELAB_VERSION);
       std::exit(0);
     }
     if (a == "--strict") {

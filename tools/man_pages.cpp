@@ -5,10 +5,13 @@
 //
 //   typelab_man VERSION README.md programs.tsv typelab.7 program.1.in OUTDIR
 //
-// Writes OUTDIR/man7/typelab.7 and OUTDIR/man1/NAME.1. The README gives the
+// Writes OUTDIR/man7/typelab.7, OUTDIR/man1/NAME.1 and, from the
+// typelab-replay.1 beside typelab.7, OUTDIR/man1/typelab-replay.1, and
+// removes any other page of OUTDIR/man1. The README gives the
 // Settings table (the ENVIRONMENT sections) and the first code block of "The
 // call trace" (the trace example); programs.tsv (NAME<TAB>description) the
 // programs. Anything missing is an error: one line, exit 1.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -190,6 +193,14 @@ void make_pages(const std::vector<std::string>& args) {
   write(outdir / "man7" / "typelab.7", fill(main_page, {{"TYPELAB_VERSION", version}}));
 
   const std::string date = page_date(page);
+  const fs::path replay = fs::path(args[3]).parent_path() / "typelab-replay.1";
+  write(outdir / "man1" / "typelab-replay.1",
+        fill(read(replay.string()), {{"MAN_DATE", date}, {"TYPELAB_VERSION", version}}));
+  // A page of a program no longer in the list would be installed with the rest.
+  std::vector<std::string> pages = {"typelab-replay.1"};
+  for (const auto& entry : list) pages.push_back(entry.first + ".1");
+  for (const auto& e : fs::directory_iterator(outdir / "man1"))
+    if (std::find(pages.begin(), pages.end(), e.path().filename().string()) == pages.end()) fs::remove(e.path());
   for (const auto& [name, about] : list) {
     std::string upper;
     for (char c : name) upper += char(std::toupper(static_cast<unsigned char>(c)));

@@ -49,6 +49,9 @@ std::string describe_status(int status);
 // The exit code, or 128 plus the signal that ended it.
 int exit_code(int status);
 
+// `s` quoted for the shell, as one word whatever it holds.
+std::string shell_quote(const std::string& s);
+
 // A whole file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 

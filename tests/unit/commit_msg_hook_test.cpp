@@ -4,23 +4,27 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// The hook's exit code for a message of `text`.
+// The hook's exit code for a message of `text`, run as git runs it: the
+// file's path its one argument, no shell between.
 int hook(const std::string& text) {
   testing_support::TempDir dir;
   const std::string message = dir.file("COMMIT_EDITMSG");
   std::ofstream(message) << text;
-  const std::string command =
-      std::string(TYPELAB_SOURCE_DIR) + "/.githooks/commit-msg '" + message + "' 2>" + dir.file("stderr");
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testing_support::Child child(std::string(TYPELAB_SOURCE_DIR) + "/.githooks/commit-msg", {"PATH=/usr/bin:/bin"},
+                               dir.file("stderr"), testing_support::Child::Streams::StdoutAndStderr, {message});
+  EXPECT_TRUE(child.started()) << child.start_error();
+  const std::optional<int> status = child.wait(std::chrono::seconds(30));
+  return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 TEST(CommitMsgHook, RefusesSubjectsOverSeventyTwoCharacters) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/process.h"
 #include "support/render.h"
 #include "support/temp_dir.h"
 
@@ -88,19 +89,31 @@ TEST(Docs, TraceExampleIsTheStartOfARealRun) {
   for (const std::string& line : shown) EXPECT_NE(page.find("\n" + line + "\n"), std::string::npos) << line;
 }
 
-// The README's table of programs describes each as docs/programs.tsv does
-// (which `list`, the gallery and the pages use).
+// The names docs/programs.tsv describes, in its order.
+std::vector<std::string> described_programs() {
+  std::vector<std::string> names;
+  for (const std::string& line : lines_of(read_file(kSource + "/docs/programs.tsv")))
+    if (const size_t tab = line.find('\t'); tab != std::string::npos) names.push_back(line.substr(0, tab));
+  return names;
+}
+
+// docs/programs.tsv describes exactly the programs the build makes, and the
+// README's table of programs describes each as it does (which `list`, the
+// gallery and the pages use).
 TEST(Docs, ReadmeDescribesEveryProgramAsTheListDoes) {
+  std::set<std::string> built;
+  std::istringstream csv(TYPELAB_PROGRAMS);
+  for (std::string name; std::getline(csv, name, ',');) built.insert(name);
+  const std::vector<std::string> names = described_programs();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), built);
+
   const std::string readme = read_file(kSource + "/README.md");
-  int programs = 0;
   for (const std::string& line : lines_of(read_file(kSource + "/docs/programs.tsv"))) {
     const size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
-    ++programs;
     const std::string row = "\n| `" + line.substr(0, tab) + "` | " + line.substr(tab + 1) + " |";
     EXPECT_NE(readme.find(row), std::string::npos) << "README.md has no row" << row;
   }
-  EXPECT_EQ(programs, 19);
 }
 
 // Every TYPELAB_ setting the library names is in the README's Settings
@@ -129,17 +142,19 @@ TEST(Docs, EverySettingIsDocumented) {
   }
 }
 
-// groff formats every page without a warning.
+// The build makes typelab(7), typelab-replay(1) and a page per described
+// program, and no other; groff formats each without a warning.
 TEST(Docs, ManPagesFormatWithoutWarnings) {
-  int pages = 0;
+  std::set<std::string> want = {"man7/typelab.7", "man1/typelab-replay.1"}, made;
+  for (const std::string& name : described_programs()) want.insert("man1/" + name + ".1");
   for (const auto& e : fs::recursive_directory_iterator(kBuild / "man")) {
     if (!e.is_regular_file()) continue;
-    ++pages;
-    const auto [status, out] = shell("groff -man -Tutf8 -ww -z '" + e.path().string() + "'");
+    made.insert(fs::relative(e.path(), kBuild / "man").string());
+    const auto [status, out] = shell("groff -man -Tutf8 -ww -z " + testing_support::shell_quote(e.path()));
     EXPECT_EQ(status, 0) << e.path();
     EXPECT_EQ(out, "") << e.path();
   }
-  EXPECT_EQ(pages, 20);  // typelab(7) and the nineteen programs' pages
+  EXPECT_EQ(made, want);
 }
 
 // The relative links and pictures of a Markdown file, without fragments.
@@ -178,14 +193,16 @@ TEST(Docs, LinksResolveInTheSourceTree) {
 // pages where man finds them.
 TEST(Docs, InstalledDocumentationHoldsTogether) {
   testing_support::TempDir prefix;
-  const auto [status, out] = shell("cmake --install '" + kBuild.string() + "' --prefix '" + prefix.path() + "'");
+  const auto [status, out] = shell("cmake --install " + testing_support::shell_quote(kBuild) + " --prefix " +
+                                   testing_support::shell_quote(prefix.path()));
   ASSERT_EQ(status, 0) << out;
   const fs::path doc = fs::path(prefix.path()) / "share/doc/typelab";
   ASSERT_TRUE(fs::exists(doc / "README.md"));
   expect_links_resolve(doc, 6);  // README, CONTRIBUTING and the pages under docs/
   for (const char* page : {"typelab.7", "tlslant.1", "StrokeCap.1"}) {
     const std::string name = fs::path(page).stem().string(), section = fs::path(page).extension().string().substr(1);
-    const auto [found, where] = shell("man -M '" + prefix.path() + "/share/man' -w " + section + " " + name);
+    const auto [found, where] =
+        shell("man -M " + testing_support::shell_quote(prefix.path() + "/share/man") + " -w " + section + " " + name);
     EXPECT_EQ(found, 0) << page << ": " << where;
   }
 }

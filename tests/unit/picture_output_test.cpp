@@ -48,7 +48,8 @@ bool have_pdftoppm() { return std::system("command -v pdftoppm >/dev/null 2>&1")
 // The PDF's one page rendered at 96 dpi.
 Image rasterise(const std::string& pdf, const TempDir& dir) {
   const std::string stem = dir.file("page");
-  const std::string command = "pdftoppm -r 96 -png -singlefile '" + pdf + "' '" + stem + "'";
+  const std::string command =
+      "pdftoppm -r 96 -png -singlefile " + testing_support::shell_quote(pdf) + " " + testing_support::shell_quote(stem);
   if (std::system(command.c_str()) != 0) return {};
   return testing_support::load_png(stem + ".png");
 }
