@@ -1,9 +1,11 @@
 // Writing the off-screen PNG: the library's writer (libpng at compression level 1,
 // no row filters) beside cairo's own (zlib's default level, adaptive
-// filters), on tlslant's picture, and the SVG and PDF writers on the same
+// filters), on tlslant's picture, each with the size of its file, and the SVG and PDF writers on the same
 // drawing recorded.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+
+#include <filesystem>
 
 #include "display/picture.h"
 #include "gpi/spaces.h"
@@ -20,6 +22,7 @@ void BM_PngPlatform(benchmark::State& state) {
   const std::string path = dir.file("p.png");
   for (auto _ : state)
     if (!tl::display::write_png(s.get(), path).empty()) state.SkipWithError("write failed");
+  state.counters["bytes"] = double(std::filesystem::file_size(path));
 }
 BENCHMARK(BM_PngPlatform)->Args({800, 600})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
@@ -30,6 +33,7 @@ void BM_PngCairo(benchmark::State& state) {
   const std::string path = dir.file("p.png");
   for (auto _ : state)
     if (cairo_surface_write_to_png(s.get(), path.c_str()) != CAIRO_STATUS_SUCCESS) state.SkipWithError("write failed");
+  state.counters["bytes"] = double(std::filesystem::file_size(path));
 }
 BENCHMARK(BM_PngCairo)->Args({800, 600})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
