@@ -40,6 +40,7 @@ const char kHelp[] =
     "  --no-table      the timings alone\n"
     "  --keep          leave the scratch directory with the last pictures and logs\n"
     "  --help          this text\n"
+    "  --zoo           (./typelab bench only) TypeRoll and tlfaces over real font collections\n"
     "Any other option goes to Google Benchmark, whose options follow.\n\n";
 
 }  // namespace
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
               bench_launch::launch_table(ws, opt, &failures));
       section("Font listers at 1920x1080 against fc-list over the same faces",
               bench_launch::fonts_table(ws, opt, &failures));
-      section("./typelab run on a built tree against the program alone (800x600)",
+      section("./typelab on a built tree against what it runs (800x600)",
               bench_launch::script_table(ws, opt, &failures));
     } catch (const std::exception& e) {
       std::fprintf(stderr, "typelab_bench: %s\n", e.what());

@@ -1,6 +1,8 @@
-// `./typelab run NAME` on a built tree against the program alone: what the
-// script adds around a run (its package check, its look at the build,
-// starting the program). Both paint off-screen at 800x600 and 96 dpi.
+// The script on a built tree against what it runs: `./typelab run NAME`
+// against the program alone (both off-screen at 800x600 and 96 dpi),
+// `./typelab replay` against typelab-replay alone, and `./typelab list`
+// against /bin/true: what the script adds (its package check, its look at
+// the build, starting what it runs).
 #include <cstdio>
 #include <sstream>
 
@@ -9,16 +11,19 @@
 namespace bench_launch {
 
 std::string script_table(Workspace& ws, const Options& opt, int* failures) {
-  const fs::path bin = TYPELAB_BIN_DIR, d = ws.dir();
+  const fs::path bin = TYPELAB_BIN_DIR, d = ws.dir(), build = bin.parent_path();
   const std::string script = std::string(TYPELAB_SOURCE_DIR) + "/typelab";
   const std::vector<std::pair<std::string, std::string>> cache = {{"XDG_CACHE_HOME", ws.warm_cache().string()}};
   std::ostringstream out;
-  out << "| program | alone ms | ./typelab run ms | run vs alone |\n|---|---|---|---|\n";
-  bool any = false;
+  out << "| command | alone ms | through ./typelab ms | ratio | target |\n|---|---|---|---|---|\n";
+  // Each row: what is measured, the command alone and through the script.
+  struct Row {
+    std::string what;
+    Command alone, script;
+  };
+  std::vector<Row> rows;
   for (const char* program : {"tlslant", "tlheights", "StrokeCap"}) {
     if (!opt.wanted(program)) continue;
-    any = true;
-    std::fprintf(stderr, "typelab_bench: ./typelab run %s\n", program);
     Command alone{program, {(bin / program).string()}, cache, {}, {}};
     alone.env.insert(
         alone.env.end(),
@@ -28,8 +33,27 @@ std::string script_table(Workspace& ws, const Options& opt, int* failures) {
                 cache,
                 {},
                 {}};
-    run.env.emplace_back("TYPELAB_BUILD_DIR", bin.parent_path().string());
-    const std::vector<Command> cmds = {alone, run};
+    rows.push_back({std::string("run ") + program, alone, run});
+  }
+  if (opt.wanted("tlslant")) {
+    // tlslant's committed trace, replayed off-screen.
+    const std::string trace = std::string(TYPELAB_SOURCE_DIR) + "/docs/traces/tlslant.trace";
+    Command alone{"typelab-replay",
+                  {(build / "tools/typelab-replay").string(), trace, "--output", (d / "replay-alone.png").string()},
+                  cache,
+                  {},
+                  {}};
+    Command replay{
+        "./typelab replay", {script, "replay", trace, "--output", (d / "replay.png").string()}, cache, {}, {}};
+    rows.push_back({"replay tlslant.trace", alone, replay});
+  }
+  rows.push_back({"list against /bin/true",
+                  {"/bin/true", {"/bin/true"}, {}, {}, {}},
+                  {"./typelab list", {script, "list"}, {}, {}, {}}});
+  for (Row& row : rows) {
+    std::fprintf(stderr, "typelab_bench: ./typelab %s\n", row.what.c_str());
+    row.script.env.emplace_back("TYPELAB_BUILD_DIR", build.string());
+    const std::vector<Command> cmds = {row.alone, row.script};
     const auto rounds = paired_runs(cmds, std::max(opt.rounds, 5), ws.log());
     for (size_t i = 0; i < cmds.size(); ++i) {
       bool ok = true;
@@ -40,14 +64,17 @@ std::string script_table(Workspace& ws, const Options& opt, int* failures) {
         ++*failures;
       }
     }
-    const double ratio = paired_ratio(rounds, 1, 0, seconds_of);
-    char line[160];
-    std::snprintf(line, sizeof line, "| %s | %.0f | %.0f | %s%.2f%s |\n", program,
-                  median_of(rounds, 0, seconds_of) * 1e3, median_of(rounds, 1, seconds_of) * 1e3, ratio > 2 ? "**" : "",
-                  ratio, ratio > 2 ? "**" : "");
+    // A program or the replay through the script: at most 1.3 times alone.
+    const bool list = row.what.rfind("list", 0) == 0;
+    const double ratio = paired_ratio(rounds, 1, 0, seconds_of), target = 1.3;
+    const bool over = !list && ratio > target;
+    char line[200];
+    std::snprintf(line, sizeof line, "| %s | %.1f | %.1f | %s%.2f%s | %s |\n", row.what.c_str(),
+                  median_of(rounds, 0, seconds_of) * 1e3, median_of(rounds, 1, seconds_of) * 1e3, over ? "**" : "",
+                  ratio, over ? "**" : "", list ? "-" : "1.3");
     out << line;
   }
-  return any ? out.str() : "";
+  return out.str();
 }
 
 }  // namespace bench_launch

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # On a copy of the source tree with a build folder that does not exist yet:
 # three runs and a list started together take turns to configure and build,
-# and each ends as it would alone. Then a new folder under demos/ is a
-# program with no other change: list shows it and run builds and runs it.
+# and each ends as it would alone. Then a new folder under demos/ is found
+# as a program at once: list shows it and run builds and runs it.
 # Usage: concurrent_runs.sh SOURCE_DIR
 set -u
 source="$1"
