@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line of ./typelab and of the bench driver: --version, help
 # for each command, a suggestion with exit 2 for every unknown option,
-# messages on stderr alone, and -- ending the options.
+# values checked before any build, messages on stderr alone, and --
+# ending the options.
 # Usage: command_line.sh SOURCE_DIR BUILD_DIR
 set -u
 source="$1"
@@ -47,6 +48,29 @@ expect 2 "" 'no program named "tlslnat"; did you mean tlslant\?' "$t" run tlslna
 expect 2 "" 'the format must be png, svg or pdf' "$t" gallery --format=tiff
 expect 2 "" 'takes no arguments' "$t" list -- extra
 expect 2 "" 'run takes one program name' "$t" run tlslant -- tlturn
+
+# Arguments are checked before anything is built: on a build folder that
+# does not exist yet each line is refused, or its help printed, and the
+# folder is not made.
+fresh="$dir/not-built"
+set -f
+while IFS='|' read -r status out err args; do
+  # shellcheck disable=SC2086
+  TYPELAB_BUILD_DIR="$fresh" expect "$status" "$out" "$err" "$t" $args
+done <<'EOF'
+2||the size must be WxH, each side from 1 to 32767|gallery 0x0
+2||the size must be WxH, each side from 1 to 32767|gallery 100000x100
+2||bench: --only: "\[" is not a regular expression|bench --only=[
+2||bench: --keep takes no value \(got "--keep=x"\)|bench --keep=x
+2||bench: --rounds must be a whole number|bench --rounds=many
+2||run: --annotate takes no value|run --annotate=1 tlslant
+2||replay: --until needs a value|replay t.trace --until
+0|--only REGEX||bench --help
+0|--only REGEX||help bench
+0|--strict||replay --help
+EOF
+set +f
+[ ! -e "$fresh" ] || fail "a refused command line or a help made the build folder: $(ls -A "$fresh")"
 
 # -- ends the options; the program is run and says what it wrote on stderr.
 expect 0 "" "wrote $dir/a.png" "$t" run --output "$dir/a.png" -- TLSLANT
