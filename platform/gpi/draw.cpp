@@ -6,6 +6,7 @@
 
 #include "gpi/pattern.h"
 #include "gpi/render.h"
+#include "stroke/stroke.h"
 
 namespace tl::gpi {
 

@@ -8,10 +8,13 @@
 #include "core/fatal.h"
 #include "core/runtime.h"
 #include "core/settings.h"
+#include "display/driver.h"
 
 namespace tl::win {
 
 System& System::get() { return Runtime::get().use<System>(); }
+
+System::~System() = default;
 
 HAB System::current_anchor() const {
   HAB found = NULLHANDLE;
