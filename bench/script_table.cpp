@@ -9,7 +9,8 @@
 namespace bench_launch {
 
 std::string script_table(Workspace& ws, const Options& opt, int* failures) {
-  const fs::path bin = TYPELAB_BIN_DIR, d = ws.dir();
+  const fs::path bin = TYPELAB_BIN_DIR;
+  const fs::path& d = ws.dir();
   const std::string script = std::string(TYPELAB_SOURCE_DIR) + "/typelab";
   const std::vector<std::pair<std::string, std::string>> cache = {{"XDG_CACHE_HOME", ws.warm_cache().string()}};
   std::ostringstream out;
@@ -42,9 +43,9 @@ std::string script_table(Workspace& ws, const Options& opt, int* failures) {
     }
     const double ratio = paired_ratio(rounds, 1, 0, seconds_of);
     char line[160];
-    std::snprintf(line, sizeof line, "| %s | %.0f | %.0f | %s%.2f%s |\n", program,
-                  median_of(rounds, 0, seconds_of) * 1e3, median_of(rounds, 1, seconds_of) * 1e3, ratio > 2 ? "**" : "",
-                  ratio, ratio > 2 ? "**" : "");
+    (void)std::snprintf(line, sizeof line, "| %s | %.0f | %.0f | %s%.2f%s |\n", program,
+                        median_of(rounds, 0, seconds_of) * 1e3, median_of(rounds, 1, seconds_of) * 1e3,
+                        ratio > 2 ? "**" : "", ratio, ratio > 2 ? "**" : "");
     out << line;
   }
   return any ? out.str() : "";
