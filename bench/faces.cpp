@@ -49,7 +49,7 @@ GeneratedFaces::GeneratedFaces(const fs::path& under, int n, const std::vector<I
   for (int i = 0; i < n; ++i, ++it) {
     if (it == files.end()) it = files.begin();
     char stem[32];
-    std::snprintf(stem, sizeof stem, "f%05d", i);
+    (void)std::snprintf(stem, sizeof stem, "f%05d", i);
     fs::create_symlink(*it, root / "fonts" / (stem + fs::path(*it).extension().string()));
   }
   conf_ = (root / "fonts.conf").string();

@@ -38,7 +38,7 @@ class FontDir {
     for (int i = 0; i < n && !files.empty(); ++i, ++it) {
       if (it == files.end()) it = files.begin();
       char name[32];
-      std::snprintf(name, sizeof name, "f%05d", i);
+      (void)std::snprintf(name, sizeof name, "f%05d", i);
       fonts_.link(*it, name + fs::path(*it).extension().string());
     }
     use();

@@ -56,7 +56,7 @@ std::string face_list(const Window& win, const char* format) {
   for (int i = 0; i < n; ++i) {
     const InstalledFace& f = win.faces[size_t(i)];
     char line[96];
-    std::snprintf(line, sizeof line, format, f.name().substr(0, 31).c_str());
+    (void)std::snprintf(line, sizeof line, format, f.name().substr(0, 31).c_str());
     out += (i ? "\n" : "") + std::string("<span font_family=\"") + escaped(f.family) + "\"" +
            style_attributes(f.style) + ">" + escaped(line) + "</span>";
   }
@@ -70,8 +70,8 @@ std::string ladder(const Window& win) {
   double y = win.h;
   for (int size = 100; y > 0; ++size) {
     char line[128];
-    std::snprintf(line, sizeof line, "<span size=\"%d\">Times New Roman Italic - %d decipoints (000 x 00)</span>",
-                  size * 1024 / 10, size);
+    (void)std::snprintf(line, sizeof line, "<span size=\"%d\">Times New Roman Italic - %d decipoints (000 x 00)</span>",
+                        size * 1024 / 10, size);
     out += (size > 100 ? "\n" : "") + std::string(line);
     y -= std::round(size / 10.0 * kDpi / 72 * 1.1);
   }
@@ -82,7 +82,7 @@ std::string shear_lines(const Window&) {
   std::string out;
   for (double a = 0; a <= 360; a += 22.5) {
     char line[40];
-    std::snprintf(line, sizeof line, "Character Shear (%.1f) degrees", a);
+    (void)std::snprintf(line, sizeof line, "Character Shear (%.1f) degrees", a);
     out += (a > 0 ? "\n" : "") + std::string(line);
   }
   return out;
@@ -193,7 +193,7 @@ std::vector<std::string> padded_job(Job job, int w, int h, const fs::path& work,
     double pt = 12.0 * std::min(double(w) / pw, double(h) / ph);
     std::size_t comma = job.font.find(',');
     char size[32];
-    std::snprintf(size, sizeof size, ", %.1f", std::floor(pt * 10) / 10);
+    (void)std::snprintf(size, sizeof size, ", %.1f", std::floor(pt * 10) / 10);
     job.font = job.font.substr(0, comma) + size;
     std::tie(pw, ph) = natural_size(job, work);
   }

@@ -73,13 +73,13 @@ void check(const std::vector<Command>& cmds, const std::vector<std::vector<Run>>
 
 std::string ratio(double r, double target) {
   char s[32];
-  std::snprintf(s, sizeof s, target > 0 && r > target ? "**%.2f**" : "%.2f", r);
+  (void)std::snprintf(s, sizeof s, target > 0 && r > target ? "**%.2f**" : "%.2f", r);
   return s;
 }
 
 std::string ms(double seconds) {
   char s[32];
-  std::snprintf(s, sizeof s, "%.0f", seconds * 1e3);
+  (void)std::snprintf(s, sizeof s, "%.0f", seconds * 1e3);
   return s;
 }
 

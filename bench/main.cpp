@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
       }
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kHelp, stdout);
-      std::fflush(stdout);
+      (void)std::fflush(stdout);
       argv[kept++] = const_cast<char*>("--help");
     } else if (std::strcmp(argv[i], "--table-only") == 0) {
       timings = false;
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         if (table.empty()) return;
         std::string text = std::string("\n### ") + title + "\n\n" + table;
         std::fputs(text.c_str(), stdout);
-        std::fflush(stdout);
+        (void)std::fflush(stdout);
         report += text;
       };
       section("Repaint at 1920x1080 against the erase floor (medians of paired ratios)",

@@ -28,7 +28,7 @@ double seconds(testing_support::Surface& s, testing_support::Paint paint) {
 
 std::string number(const char* format, double v, double target = 0) {
   char s[32];
-  std::snprintf(s, sizeof s, format, v);
+  (void)std::snprintf(s, sizeof s, format, v);
   return target > 0 && v > target ? "**" + std::string(s) + "**" : s;
 }
 

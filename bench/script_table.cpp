@@ -11,7 +11,8 @@
 namespace bench_launch {
 
 std::string script_table(Workspace& ws, const Options& opt, int* failures) {
-  const fs::path bin = TYPELAB_BIN_DIR, d = ws.dir(), build = bin.parent_path();
+  const fs::path bin = TYPELAB_BIN_DIR, build = bin.parent_path();
+  const fs::path& d = ws.dir();
   const std::string script = std::string(TYPELAB_SOURCE_DIR) + "/typelab";
   const std::vector<std::pair<std::string, std::string>> cache = {{"XDG_CACHE_HOME", ws.warm_cache().string()}};
   std::ostringstream out;
@@ -69,9 +70,9 @@ std::string script_table(Workspace& ws, const Options& opt, int* failures) {
     const double ratio = paired_ratio(rounds, 1, 0, seconds_of), target = 1.3;
     const bool over = !list && ratio > target;
     char line[200];
-    std::snprintf(line, sizeof line, "| %s | %.1f | %.1f | %s%.2f%s | %s |\n", row.what.c_str(),
-                  median_of(rounds, 0, seconds_of) * 1e3, median_of(rounds, 1, seconds_of) * 1e3, over ? "**" : "",
-                  ratio, over ? "**" : "", list ? "-" : "1.3");
+    (void)std::snprintf(line, sizeof line, "| %s | %.1f | %.1f | %s%.2f%s | %s |\n", row.what.c_str(),
+                        median_of(rounds, 0, seconds_of) * 1e3, median_of(rounds, 1, seconds_of) * 1e3,
+                        over ? "**" : "", ratio, over ? "**" : "", list ? "-" : "1.3");
     out << line;
   }
   return out.str();

@@ -7,7 +7,7 @@ namespace replay {
 
 std::string fixed(FIXED v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4f", v / 65536.0);
+  (void)std::snprintf(buf, sizeof buf, "%.4f", v / 65536.0);
   std::string s = buf;
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
@@ -38,7 +38,7 @@ std::string text(const char* s, long n) {
       r += char(c);
     } else if (c < 32 || c >= 127) {
       char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", c);
+      (void)std::snprintf(b, sizeof b, "\\x%02X", c);
       r += b;
     } else {
       r += char(c);

@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     unsetenv("TYPELAB_TRACE");
   }
 
-  std::atexit(remove_scratch);
+  (void)std::atexit(remove_scratch);  // at worst the scratch folder stays behind
   {
     std::string tmpl = folder_of(o.output) + "/.typelab-replay-XXXXXX" + ext;
     std::vector<char> name(tmpl.begin(), tmpl.end());
@@ -291,8 +291,8 @@ int main(int argc, char** argv) {
       // A copy of the process finishes the paint as it stands and writes
       // its picture; this one goes on.
       char file[32];
-      std::snprintf(file, sizeof file, "step-%04zu%s", steps.size() + 1, ext.c_str());
-      std::fflush(nullptr);
+      (void)std::snprintf(file, sizeof file, "step-%04zu%s", steps.size() + 1, ext.c_str());
+      (void)std::fflush(nullptr);
       const pid_t pid = fork();
       if (pid < 0) fail(std::string("cannot start a step: ") + std::strerror(errno));
       if (pid == 0) {

@@ -240,10 +240,10 @@ int main(int argc, char** argv) {
   cairo_paint(cr);
 
   char note[256];
-  std::snprintf(note, sizeof note,
-                "Each program painted off-screen at %dx%d pels and %s dpi, shown here at %.0f%%, "
-                "the text-heavy ones at %.0f%%.",
-                width, height, dpi.c_str(), 100 * small_scale, 100 * full_scale);
+  (void)std::snprintf(note, sizeof note,
+                      "Each program painted off-screen at %dx%d pels and %s dpi, shown here at %.0f%%, "
+                      "the text-heavy ones at %.0f%%.",
+                      width, height, dpi.c_str(), 100 * small_scale, 100 * full_scale);
   cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
   set_font(cr, kTitleSize, true);
   draw_text(cr, kMargin, kMargin + kTitleSize, "TypeLab: the programs");

@@ -122,7 +122,7 @@ MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         GpiQueryFontMetrics(hps, sizeof(FONTMETRICS), &fm);
 
         // Bounded format: a long face name cuts the line short.
-        snprintf(szBuffer, sizeof szBuffer, " %s - %d points", fm.szFacename, 12);
+        (void)snprintf(szBuffer, sizeof szBuffer, " %s - %d points", fm.szFacename, 12);
 
         ptl.y -= fm.lMaxAscender;
         GpiCharStringAt(hps, &ptl, (LONG)strlen(szBuffer), szBuffer);

@@ -17,7 +17,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_png_floor WIDTH HEIGHT OUT.png\n");
     return 2;
   }
-  int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
+  char *wend = nullptr, *hend = nullptr;
+  const long wl = std::strtol(argv[1], &wend, 10), hl = std::strtol(argv[2], &hend, 10);
+  if (*wend != '\0' || *hend != '\0' || wl < 1 || hl < 1 || wl > 32767 || hl > 32767) {
+    std::fprintf(stderr, "bench_png_floor: WIDTH and HEIGHT are whole numbers 1 to 32767\n");
+    return 2;
+  }
+  const int w = int(wl), h = int(hl);
   tl::SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
   {
     tl::CairoPtr cr(cairo_create(surface.get()));

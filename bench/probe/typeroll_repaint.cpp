@@ -56,7 +56,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  int rounds = argc > 1 ? int(std::clamp(std::strtol(argv[1], nullptr, 10), 1L, 1000000L)) : 9;
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);
   WinRegisterClass(hab, "TypeRoll", ClientWndProc_TypeRoll, CS_SIZEREDRAW, 0);

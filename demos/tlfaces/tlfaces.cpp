@@ -30,7 +30,7 @@ void PaintClient(HPS hps, SHORT cxClient, SHORT cyClient) {
     GpiQueryFontMetrics(hps, sizeof(FONTMETRICS), &fm);
 
     // Bounded format: a long face name cuts the line short.
-    snprintf(szBuffer, sizeof szBuffer, "%s - %d decipoints, width %d", fm.szFacename, POINT_SIZE, POINT_SIZE);
+    (void)snprintf(szBuffer, sizeof szBuffer, "%s - %d decipoints, width %d", fm.szFacename, POINT_SIZE, POINT_SIZE);
 
     ptl.y -= fm.lMaxAscender;
     GpiCharStringAt(hps, &ptl, (LONG)strlen(szBuffer), szBuffer);

@@ -30,12 +30,12 @@ void PaintClient(HPS hps, SHORT cxClient, SHORT cyClient) {
     GpiQueryFontMetrics(hps, sizeof(FONTMETRICS), &fm);
 
     // Bounded formats: a long face name cuts the line short.
-    snprintf(szBuffer, sizeof szBuffer, "%s - %d decipoints", fm.szFacename, (int)lSize);
+    (void)snprintf(szBuffer, sizeof szBuffer, "%s - %d decipoints", fm.szFacename, (int)lSize);
     GpiQueryTextBox(hps, (LONG)strlen(szBuffer), szBuffer, TXTBOX_COUNT, aptlTextBox);
 
-    snprintf(szBuffer, sizeof szBuffer, "%s - %d decipoints (%d x %d)", fm.szFacename, (int)lSize,
-             (int)aptlTextBox[TXTBOX_CONCAT].x,
-             (int)(aptlTextBox[TXTBOX_TOPLEFT].y - aptlTextBox[TXTBOX_BOTTOMLEFT].y));
+    (void)snprintf(szBuffer, sizeof szBuffer, "%s - %d decipoints (%d x %d)", fm.szFacename, (int)lSize,
+                   (int)aptlTextBox[TXTBOX_CONCAT].x,
+                   (int)(aptlTextBox[TXTBOX_TOPLEFT].y - aptlTextBox[TXTBOX_BOTTOMLEFT].y));
 
     ptl.y -= fm.lMaxAscender;
     GpiCharStringAt(hps, &ptl, (LONG)strlen(szBuffer), szBuffer);

@@ -50,7 +50,7 @@ BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
   if (fxLineWidth < 0) return t.refuse(FALSE, "a negative width");
-  ps->line_width = fxLineWidth == LINEWIDTH_DEFAULT ? LINEWIDTH_NORMAL : fxLineWidth;
+  ps->line_width = fxLineWidth == LINEWIDTH_DEFAULT ? FIXED{LINEWIDTH_NORMAL} : fxLineWidth;
   return t.ret(TRUE);
 }
 

@@ -74,8 +74,8 @@ bool handling[kSignals];
 void remove_temps_and_end(int sig) {
   for (int i = 0; i < kSlots; ++i)
     if (pending_set[i].load(std::memory_order_acquire)) unlink(pending_temp[i]);
-  signal(sig, SIG_DFL);
-  raise(sig);  // delivered with its usual effect once the handler returns
+  (void)signal(sig, SIG_DFL);  // a handler has no one to tell of a failure
+  (void)raise(sig);            // delivered with its usual effect once the handler returns
 }
 
 // Blocks the ending signals in this thread while it lives.
@@ -101,7 +101,9 @@ int guard_temp(const std::string& name) {
   int slot = 0;
   while (slot < kSlots && pending_set[slot].load(std::memory_order_relaxed)) ++slot;
   if (slot == kSlots) return -1;
-  std::snprintf(pending_temp[slot], sizeof pending_temp[slot], "%s", name.c_str());
+  // A name cut short would have the handler remove some other file.
+  const int n = std::snprintf(pending_temp[slot], sizeof pending_temp[slot], "%s", name.c_str());
+  if (n < 0 || size_t(n) >= sizeof pending_temp[slot]) return -1;
   pending_set[slot].store(true, std::memory_order_release);
   if (guards++ == 0) {
     struct sigaction action {};
@@ -162,7 +164,7 @@ ReplaceFile::ReplaceFile(const std::string& path, mode_t mode) : path_(path), te
 }
 
 ReplaceFile::~ReplaceFile() {
-  if (file_) std::fclose(file_);
+  if (file_) (void)std::fclose(file_);  // abandoned: the temporary goes next
   if (temp_.empty()) return;
   EndSignalsBlocked blocked;
   unlink(temp_.c_str());

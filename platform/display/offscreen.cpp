@@ -125,7 +125,7 @@ std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::vec
     *error = "cannot write \"" + output + "\": " + why;
     return nullptr;
   }
-  return std::make_unique<Offscreen>(output, *format, std::move(list), dpi);
+  return std::make_unique<Offscreen>(output, *format, list, dpi);
 }
 
 }  // namespace tl::display

@@ -30,7 +30,7 @@ struct PngSink {
 
 [[noreturn]] void png_failed(png_structp png, png_const_charp message) {
   auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
-  std::snprintf(sink->message, sizeof sink->message, "%s", message);
+  (void)std::snprintf(sink->message, sizeof sink->message, "%s", message);  // a long message is cut
   png_longjmp(png, 1);
 }
 
@@ -154,7 +154,7 @@ bool png_rows(png_structp png, png_infop info, cairo_surface_t* image, unsigned 
 class QuietStderr {
  public:
   QuietStderr() {
-    std::fflush(stderr);
+    (void)std::fflush(stderr);
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0) return;
     saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -163,7 +163,7 @@ class QuietStderr {
   }
   ~QuietStderr() {
     if (saved_ < 0) return;
-    std::fflush(stderr);
+    (void)std::fflush(stderr);
     dup2(saved_, STDERR_FILENO);
     close(saved_);
   }

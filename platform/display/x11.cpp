@@ -194,8 +194,8 @@ class X11Driver final : public Driver {
     char text[256] = "";
     XGetErrorText(dpy_.get(), e.error_code, text, sizeof text);
     char line[512];
-    std::snprintf(line, sizeof line, "X error on display \"%s\": %s (request %d.%d, resource 0x%lx)",
-                  DisplayString(dpy_.get()), text, int(e.request_code), int(e.minor_code), e.resourceid);
+    (void)std::snprintf(line, sizeof line, "X error on display \"%s\": %s (request %d.%d, resource 0x%lx)",
+                        DisplayString(dpy_.get()), text, int(e.request_code), int(e.minor_code), e.resourceid);
     warn(line);
   }
 

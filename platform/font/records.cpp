@@ -64,7 +64,7 @@ std::array<long long, kFields> fields(const FaceMetrics& m) {
 bool in_range(const std::array<long long, kFields>& v) {
   const long long em = v[0];
   if (em < 1 || em > 65535) return false;
-  const long long bound = 64 * 65536;
+  const long long bound = 64LL * 65536;
   for (size_t i = 1; i < kFields - 1; ++i)
     if (v[i] < -bound || v[i] > bound) return false;
   if (v[7] < 0 || v[7] > 65535 || v[8] < 0 || v[8] > 65535) return false;  // weight and width classes
@@ -150,7 +150,7 @@ std::string records_header() { return header(); }
 
 std::string records_end(std::string_view before, size_t count) {
   char sum[17];
-  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fnv1a(before)));
+  (void)std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fnv1a(before)));
   return "end\t" + std::to_string(count) + "\t" + sum + "\n";
 }
 
@@ -172,7 +172,7 @@ std::string FaceRecords::path_for(const std::vector<std::string>& dirs) {
   std::string all;
   for (const std::string& d : dirs) all += d + "\n";
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(all)));
+  (void)std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(all)));
   return dir + "/typelab/faces-" + hex;
 }
 
@@ -191,7 +191,7 @@ bool parse_records(std::string_view s, RecordMap* out) {
   long long count = 0;
   if (!end.text(&word) || word != "end" || !end.number(&count) || !end.text(&sum) || !end.done()) return false;
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(s.substr(0, last + 1))));
+  (void)std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(s.substr(0, last + 1))));
   if (sum != hex || count < 0 || count > (1LL << 24)) return false;
 
   RecordMap read;

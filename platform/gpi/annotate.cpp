@@ -52,8 +52,8 @@ PointD arrow(cairo_t* c, PointD from, PointD d, double len) {
 }
 
 std::string decimal(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4f", v);
+  char buf[320];  // room for any double
+  (void)std::snprintf(buf, sizeof buf, "%.4f", v);
   std::string s = buf;
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
@@ -149,11 +149,11 @@ class Labels {
 // string's before it (values are written where they change).
 void draw_note(cairo_t* c, const TextNote& n, const TextNote* before, Labels& labels) {
   const PointD s{double(n.start.x), double(n.start.y)};
-  auto at = [&](int i) { return PointD{s.x + n.box[i].x, s.y + n.box[i].y}; };
+  auto at = [&](long i) { return PointD{s.x + n.box[i].x, s.y + n.box[i].y}; };
 
   // The text box: its four corners joined, round the box.
   use(c, Mark::TextBox);
-  for (int i : {TXTBOX_TOPLEFT, TXTBOX_TOPRIGHT, TXTBOX_BOTTOMRIGHT, TXTBOX_BOTTOMLEFT}) {
+  for (long i : {TXTBOX_TOPLEFT, TXTBOX_TOPRIGHT, TXTBOX_BOTTOMRIGHT, TXTBOX_BOTTOMLEFT}) {
     const PointD p = at(i);
     if (i == TXTBOX_TOPLEFT)
       cairo_move_to(c, p.x, p.y);

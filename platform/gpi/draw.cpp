@@ -6,6 +6,7 @@
 
 #include "gpi/pattern.h"
 #include "gpi/render.h"
+#include "stroke/stroke.h"
 
 namespace tl::gpi {
 
@@ -156,7 +157,8 @@ void box(PresSpace& ps, BoxDraw draw, POINTL corner, long hround, long vround) {
   const POINTL at = ps.position();
   double x0 = std::min(at.x, corner.x), x1 = std::max(at.x, corner.x);
   double y0 = std::min(at.y, corner.y), y1 = std::max(at.y, corner.y);
-  double rx = std::min(std::labs(hround) / 2.0, (x1 - x0) / 2), ry = std::min(std::labs(vround) / 2.0, (y1 - y0) / 2);
+  double rx = std::min(double(std::labs(hround)) / 2, (x1 - x0) / 2),
+         ry = std::min(double(std::labs(vround)) / 2, (y1 - y0) / 2);
   if (ps.in_path()) {
     ps.building().append(box_path(x0, y0, x1, y1, rx, ry));
     return;

@@ -6,7 +6,12 @@
 
 #include "core/geometry.h"
 #include "gpi/ps.h"
-#include "stroke/stroke.h"
+
+// The stroker is gpi's own: the entry points above it see the style only
+// as what stroke_style() returns.
+namespace tl::stroke {
+struct StrokeStyle;
+}  // namespace tl::stroke
 
 namespace tl::gpi {
 

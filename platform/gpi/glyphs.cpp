@@ -1,6 +1,7 @@
 #include "gpi/glyphs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -114,7 +115,13 @@ GlyphCache& GlyphCache::get() { return Runtime::get().use<GlyphCache>(); }
 // after them.
 GlyphCache::GlyphCache() { font::FaceCache::get(); }
 
-bool GlyphCache::Key::operator==(const Key& o) const { return face == o.face && std::memcmp(m, o.m, sizeof m) == 0; }
+// Equal when the matrices hold the same bits, as KeyHash hashes them.
+bool GlyphCache::Key::operator==(const Key& o) const {
+  if (face != o.face) return false;
+  for (size_t i = 0; i < std::size(m); ++i)
+    if (std::bit_cast<uint64_t>(m[i]) != std::bit_cast<uint64_t>(o.m[i])) return false;
+  return true;
+}
 
 size_t GlyphCache::KeyHash::operator()(const Key& k) const {
   size_t h = std::hash<uint64_t>{}(k.face);

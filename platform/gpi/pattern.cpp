@@ -87,7 +87,7 @@ bool set_area_source(cairo_t* cr, long symbol, uint32_t rgb) {
   unsigned char* data = cairo_image_surface_get_data(tile.get());
   int stride = cairo_image_surface_get_stride(tile.get());
   for (int row = 0; row < 8; ++row) {
-    auto* px = reinterpret_cast<uint32_t*>(data + row * stride);
+    auto* px = reinterpret_cast<uint32_t*>(data + ptrdiff_t(row) * stride);
     for (int x = 0; x < 8; ++x) px[x] = (bits[row] & (0x80 >> x)) ? (0xFF000000u | (rgb & 0xFFFFFF)) : 0;
   }
   cairo_surface_mark_dirty(tile.get());

@@ -10,8 +10,8 @@ TextTransform::TextTransform(const TextAttrs& a) {
   shear_ = sy != 0 ? double(a.shear_x) / std::fabs(sy) : 0;
   flip_ = sy < 0 ? -1 : 1;
   double len = std::hypot(double(a.angle_x), double(a.angle_y));
-  cos_ = len > 0 ? a.angle_x / len : 1;
-  sin_ = len > 0 ? a.angle_y / len : 0;
+  cos_ = len > 0 ? double(a.angle_x) / len : 1;
+  sin_ = len > 0 ? double(a.angle_y) / len : 0;
 }
 
 PointD TextTransform::map(double x, double y, double pen) const {

@@ -101,7 +101,7 @@ void add_ring(const GEOSGeometry* ring, bool ccw, Path* out) {
   std::vector<double> buf(size_t(n) * 2);
   if (!GEOSCoordSeq_copyToBuffer_r(ctx, seq, buf.data(), 0, 0)) return;
   std::vector<PointD> pts;
-  for (unsigned i = 0; i + 1 < n; ++i) pts.push_back({buf[2 * i], buf[2 * i + 1]});  // last repeats the first
+  for (size_t i = 0; i + 1 < n; ++i) pts.push_back({buf[2 * i], buf[2 * i + 1]});  // last repeats the first
   double area2 = 0;
   for (size_t i = 0; i < pts.size(); ++i) {
     const PointD& a = pts[i];

@@ -31,7 +31,7 @@ std::string bits_of(const Named (&table)[N], unsigned long v) {
   }
   if (v != 0 && !s.empty()) {
     char rest[24];
-    std::snprintf(rest, sizeof rest, "|0x%lX", v);
+    (void)std::snprintf(rest, sizeof rest, "|0x%lX", v);  // fits any long
     s += rest;
   }
   return s;

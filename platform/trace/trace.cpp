@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -129,7 +130,7 @@ Sink& sink() {
       s.path = path;
       // A reader of a pipe that goes away makes a write fail with EPIPE,
       // which ends the process with a line saying so, not by the signal.
-      std::signal(SIGPIPE, SIG_IGN);
+      (void)std::signal(SIGPIPE, SIG_IGN);
       // Opening a FIFO waits for its reader, as a shell's redirection does.
       s.file.open(path);
       // A trace asked for and not kept would pass for a program that made
@@ -161,14 +162,23 @@ void header(const std::string& facts) {
   if (!s.file.is_open() || s.headed) return;
   s.headed = true;
   const size_t at = facts.find("size ");
-  if (at != std::string::npos) std::sscanf(facts.c_str() + at, "size %dx%d", &s.paint_w, &s.paint_h);
+  if (at != std::string::npos) {
+    // "size WxH": both numbers, or neither.
+    const char* end = facts.data() + facts.size();
+    int w = 0, h = 0;
+    auto [x, wrong] = std::from_chars(facts.data() + at + 5, end, w);
+    if (wrong == std::errc() && x != end && *x == 'x' && std::from_chars(x + 1, end, h).ec == std::errc()) {
+      s.paint_w = w;
+      s.paint_h = h;
+    }
+  }
   s.write("# " + std::string(program_invocation_short_name) + " pid " + std::to_string(getpid()) + " " + facts + "\n");
 }
 
 std::string fixed(FIXED v) {
   // Up to four fraction digits, trailing zeros dropped: 21.3125, 96, -95.9375.
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4f", v / 65536.0);
+  (void)std::snprintf(buf, sizeof buf, "%.4f", v / 65536.0);  // fits any FIXED
   std::string s = buf;
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
@@ -207,7 +217,7 @@ std::string text(const char* s, long n) {
       r += char(c);
     } else if (c < 32 || c >= 127) {
       char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", c);
+      (void)std::snprintf(b, sizeof b, "\\x%02X", c);
       r += b;
     } else {
       r += char(c);

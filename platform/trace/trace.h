@@ -89,6 +89,10 @@ class Line {
     note("refused: " + why);
     return ret(r);
   }
+  // The public header's result constants are long (GPI_OK is 1L) and the
+  // entry points return LONG, which holds every one of them.
+  LONG ret(long r) { return ret(static_cast<LONG>(r)); }
+  LONG refuse(long r, const std::string& why) { return refuse(static_cast<LONG>(r), why); }
   bool on() const { return on_; }
 
  private:

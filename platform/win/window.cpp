@@ -8,10 +8,13 @@
 #include "core/fatal.h"
 #include "core/runtime.h"
 #include "core/settings.h"
+#include "display/driver.h"
 
 namespace tl::win {
 
 System& System::get() { return Runtime::get().use<System>(); }
+
+System::~System() = default;
 
 HAB System::current_anchor() const {
   HAB found = NULLHANDLE;
@@ -28,7 +31,7 @@ HAB System::initialize() {
     // Under a file-size limit a write past it fails with EFBIG, reported
     // like any failed write (one line, exit code 1, no temporary left)
     // rather than killing the process without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
+    (void)std::signal(SIGXFSZ, SIG_IGN);
     std::string error;
     driver_ = display::open_from_env(&error);
     // Nothing can be shown: say why and how, and end with a failure code

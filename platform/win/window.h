@@ -13,9 +13,15 @@
 
 #include "core/cairo_ptr.h"
 #include "core/handles.h"
-#include "display/driver.h"
 #include "gpi/spaces.h"
 #include "typelab/typelab.h"
+
+// The driver is the window system's own: the entry points above it see the
+// windows, never the display.
+namespace tl::display {
+class Driver;
+struct Event;
+}  // namespace tl::display
 
 namespace tl::win {
 
@@ -58,6 +64,7 @@ struct Window {
 class System {
  public:
   static System& get();
+  ~System();
 
   HAB initialize();
   bool terminate(HAB hab);

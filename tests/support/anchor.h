@@ -2,9 +2,9 @@
 // output goes to a file nobody reads).
 #pragma once
 
-#include "typelab/typelab.h"
 #include "support/env.h"
 #include "support/temp_dir.h"
+#include "typelab/typelab.h"
 
 namespace testing_support {
 

@@ -63,7 +63,7 @@ std::vector<bool> edges(const Canvas& a) {
       bool in = a.inked(x, y);
       bool edge = in != a.inked(x + 1, y) || in != a.inked(x - 1, y) || in != a.inked(x, y + 1) ||
                   in != a.inked(x, y - 1) || (a.ink(x, y) > 0.1 && a.ink(x, y) < 0.9);
-      out[size_t(y * a.w + x)] = edge;
+      out[size_t(y) * a.w + x] = edge;
     }
   return out;
 }
@@ -72,7 +72,7 @@ bool near(const std::vector<bool>& set, int w, int h, int x, int y, int r) {
   for (int dy = -r; dy <= r; ++dy)
     for (int dx = -r; dx <= r; ++dx) {
       int u = x + dx, v = y + dy;
-      if (u >= 0 && v >= 0 && u < w && v < h && set[size_t(v * w + u)]) return true;
+      if (u >= 0 && v >= 0 && u < w && v < h && set[size_t(v) * w + u]) return true;
     }
   return false;
 }

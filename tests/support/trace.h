@@ -5,9 +5,9 @@
 // out of a token.
 #pragma once
 
-#include "typelab/typelab.h"
 #include "support/env.h"
 #include "support/temp_dir.h"
+#include "typelab/typelab.h"
 
 #include <string>
 #include <string_view>

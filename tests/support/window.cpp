@@ -174,20 +174,20 @@ SurfacePtr grab(Display* d, Window w, int width, int height) {
       const unsigned long p = XGetPixel(image.get(), x, y);
       const uint32_t r = (p & image->red_mask) >> rs, g = (p & image->green_mask) >> gs,
                      b = (p & image->blue_mask) >> bs;
-      reinterpret_cast<uint32_t*>(data + y * stride)[x] = (r << 16) | (g << 8) | b;
+      reinterpret_cast<uint32_t*>(data + ptrdiff_t(y) * stride)[x] = (r << 16) | (g << 8) | b;
     }
   cairo_surface_mark_dirty(s.get());
   return s;
 }
 
 static uint32_t rgb(cairo_surface_t* s, int x, int y) {
-  const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+  const unsigned char* row = cairo_image_surface_get_data(s) + ptrdiff_t(y) * cairo_image_surface_get_stride(s);
   return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
 }
 
 static std::string hex(uint32_t v) {
   char b[8];
-  std::snprintf(b, sizeof b, "%06X", v);
+  (void)std::snprintf(b, sizeof b, "%06X", v);
   return b;
 }
 

@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kBlue = 0x0000FF;
 
 TEST(Areas, AlternateLeavesNestedFiguresHollowWindingFillsThem) {
-  for (LONG rule : {FPATH_ALTERNATE, FPATH_WINDING}) {
+  for (LONG rule : std::initializer_list<LONG>{FPATH_ALTERNATE, FPATH_WINDING}) {
     SCOPED_TRACE(rule);
     Canvas c;
     GpiBeginPath(c.hps(), 1);

@@ -40,7 +40,7 @@ TEST(ClipPaths, AndIntersectsAPlainSetReplacesAndResetRemoves) {
 }
 
 TEST(ClipPaths, AlternateAndWindingRules) {
-  for (LONG rule : {SCP_ALTERNATE, SCP_WINDING}) {
+  for (LONG rule : std::initializer_list<LONG>{SCP_ALTERNATE, SCP_WINDING}) {
     SCOPED_TRACE(rule);
     Canvas c;
     GpiBeginPath(c.hps(), 1);

@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
 
 TEST(CosmeticLines, AreOneOrTwoPelsWideAndRunFromTheCurrentPosition) {
-  for (FIXED width : {LINEWIDTH_DEFAULT, LINEWIDTH_NORMAL, LINEWIDTH_THICK}) {
+  for (FIXED width : std::initializer_list<FIXED>{LINEWIDTH_DEFAULT, LINEWIDTH_NORMAL, LINEWIDTH_THICK}) {
     SCOPED_TRACE(width);
     Canvas c;
     ASSERT_TRUE(GpiSetLineWidth(c.hps(), width));

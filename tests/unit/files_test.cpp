@@ -34,11 +34,11 @@ TEST(ReplaceFile, ASignalRemovesEveryLiveTemporary) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      signal(SIGTERM, SIG_DFL);
+      (void)signal(SIGTERM, SIG_DFL);
       tl::ReplaceFile a(dir.file("a")), b(dir.file("b"));
       if (!a.write("a") || !b.write("b")) _exit(2);
       if (first_done && !a.commit()) _exit(3);
-      raise(SIGTERM);
+      (void)raise(SIGTERM);
       _exit(4);  // not reached: the signal ends the process
     }
     int status = 0;

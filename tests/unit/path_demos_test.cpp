@@ -14,6 +14,7 @@
 #include "gpi/draw.h"
 #include "shell/toolkit.h"
 #include "support/render.h"
+#include "support/size.h"
 #include "support/surface.h"
 
 using testing_support::Image;
@@ -49,7 +50,7 @@ class Letters {
       std::vector<double> xs = crossings(contours_, y);
       for (int x = 0; x < w; ++x) {
         size_t n = size_t(std::lower_bound(xs.begin(), xs.end(), double(x)) - xs.begin());
-        inside_[index(x, y)] = n % 2 == 1;
+        inside_[index(x, y)] = char(n % 2);
       }
     }
     for (const auto& c : contours_) {
@@ -161,8 +162,7 @@ const char* const kCentred[] = {"tlslab", "tlmask", "tlfall", "tlbroad", "tlhatc
 TEST(PathDemos, CentreTheirStringByItsTextBox) {
   // Even and odd differences, a client narrower than the string.
   for (const char* size : {"800x600", "801x601", "100x300"}) {
-    int cx = 0, cy = 0;
-    std::sscanf(size, "%dx%d", &cx, &cy);
+    const auto [cx, cy] = testing_support::parse_size(size);
     for (const char* program : kCentred) {
       SCOPED_TRACE(std::string(program) + " at " + size);
       Render r = render(program, size);

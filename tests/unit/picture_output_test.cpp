@@ -117,9 +117,9 @@ TEST(PictureOutput, APngHoldsThePelsOfTheImageItWasWrittenFrom) {
     ASSERT_EQ(cairo_image_surface_get_height(back.get()), 5);
     for (int y = 0; y < 5; ++y) {
       const auto* want = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image.get()) +
-                                                           y * cairo_image_surface_get_stride(image.get()));
+                                                           ptrdiff_t(y) * cairo_image_surface_get_stride(image.get()));
       const auto* got = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(back.get()) +
-                                                          y * cairo_image_surface_get_stride(back.get()));
+                                                          ptrdiff_t(y) * cairo_image_surface_get_stride(back.get()));
       uint32_t mask = format == CAIRO_FORMAT_RGB24 ? 0xFFFFFFu : 0xFFFFFFFFu;
       for (int x = 0; x < 37; ++x)
         ASSERT_EQ(got[x] & mask, want[x] & mask) << "format " << format << " at " << x << "," << y;
@@ -277,7 +277,7 @@ class FileSizeLimit {
   }
   ~FileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
+    (void)signal(SIGXFSZ, old_handler_);
   }
 
  private:
@@ -296,7 +296,7 @@ TEST(PictureOutput, AWriteThatFailsPartWayKeepsThePreviousFile) {
                                              {"DISPLAY", std::nullopt}});
     std::optional<int> status;
     {
-      FileSizeLimit limit(16 * 1024);  // each picture of tlslant at 800x600 is larger
+      FileSizeLimit limit(16L * 1024);  // each picture of tlslant at 800x600 is larger
       testing_support::Child child("tlslant", env, logs.file("stderr.txt"), testing_support::Child::Streams::Stderr);
       ASSERT_TRUE(child.started()) << child.start_error();
       status = child.wait(std::chrono::minutes(2));
@@ -322,7 +322,7 @@ class EndSignalsAtDefault {
     for (int i = 0; i < 3; ++i) old_[i] = signal(kSignals[i], SIG_DFL);
   }
   ~EndSignalsAtDefault() {
-    for (int i = 0; i < 3; ++i) signal(kSignals[i], old_[i]);
+    for (int i = 0; i < 3; ++i) (void)signal(kSignals[i], old_[i]);
   }
   static constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
 

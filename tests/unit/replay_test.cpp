@@ -182,7 +182,7 @@ TEST(ReplayEdit, AColourChangesThatCurveAlone) {
   // and a GpiPolySpline.
   std::vector<std::vector<std::pair<double, double>>> run = {curve(250)};
   auto green = [&](int k) {
-    const long move = long(at) - 1 + 3 * (k - 250);
+    const long move = long(at) - 1 + 3L * (k - 250);
     return move >= 1 && size_t(move) < lines.size() &&
            lines[size_t(move)].rfind("GpiMove (0," + std::to_string(k) + ")", 0) == 0 &&
            lines[size_t(move) - 1].rfind("GpiSetColor 4 -> 1", 0) == 0;
@@ -269,15 +269,15 @@ TEST(ReplaySteps, WritesAPictureForEachDrawingCallAndAPageOfThem) {
   ASSERT_EQ(r.exit_code, 0) << r.error;
   char name[32];
   for (size_t i = 1; i <= drawing; ++i) {
-    std::snprintf(name, sizeof name, "/step-%04zu.png", i);
+    (void)std::snprintf(name, sizeof name, "/step-%04zu.png", i);
     ASSERT_TRUE(exists(steps + name)) << name;
   }
-  std::snprintf(name, sizeof name, "/step-%04zu.png", drawing + 1);
+  (void)std::snprintf(name, sizeof name, "/step-%04zu.png", drawing + 1);
   EXPECT_FALSE(exists(steps + name));
   // The first step is the erased client, the last the whole picture.
   const Image first = testing_support::load_png(steps + "/step-0001.png");
   for (uint32_t p : first.pixels) ASSERT_EQ(p, 0xFFFFFFu);
-  std::snprintf(name, sizeof name, "/step-%04zu.png", drawing);
+  (void)std::snprintf(name, sizeof name, "/step-%04zu.png", drawing);
   EXPECT_TRUE(testing_support::load_png(steps + name) == painted.image);
   const std::string index = testing_support::read_file(steps + "/index.html");
   EXPECT_NE(index.find("step-0010.png"), std::string::npos);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/render.h"
+#include "support/size.h"
 
 using testing_support::Image;
 using testing_support::Render;
@@ -121,8 +122,7 @@ TEST(Tlslant, DrawsSeventeenLinesOneLineHeightApart) {
   // bottom edge, drawn all the same.
   for (const char* size : {"800x600", "7x100"}) {
     SCOPED_TRACE(size);
-    int cx = 0, cy = 0;
-    std::sscanf(size, "%dx%d", &cx, &cy);
+    const auto [cx, cy] = testing_support::parse_size(size);
     Render r = render("tlslant", size);
     ASSERT_EQ(r.exit_code, 0) << r.error;
     auto metrics = r.trace.calls("GpiQueryFontMetrics");
@@ -137,8 +137,8 @@ TEST(Tlslant, DrawsSeventeenLinesOneLineHeightApart) {
       char text[40];
       int n = std::snprintf(text, sizeof text, "Character Shear (%.1f) degrees", 22.5 * k);
       char want[120];
-      std::snprintf(want, sizeof want, "GpiCharStringAt (%d,%d) %d \"%s\" -> 1", cx / 8, cy - (k + 1) * asc - k * desc,
-                    n, text);
+      (void)std::snprintf(want, sizeof want, "GpiCharStringAt (%d,%d) %d \"%s\" -> 1", cx / 8,
+                          cy - (k + 1) * asc - k * desc, n, text);
       EXPECT_EQ(draws[size_t(k)], want);
     }
     // The shears with y = 0 (0.0, 180.0, 360.0) are passed, and refused.
@@ -185,7 +185,8 @@ TEST(Tlslant, OppositeShearsAreMirrorImagesAboutTheirBaselines) {
 // counter-clockwise, each as its first and last degree.
 std::vector<std::pair<int, int>> ink_runs_on_ring(const Image& img, double r0, double r1) {
   bool bin[360] = {};
-  const double cx = img.width / 2, cy = img.height / 2;
+  const int half_w = img.width / 2, half_h = img.height / 2;  // the program's centre, in whole pels
+  const double cx = half_w, cy = half_h;
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) {
       double dx = x - cx, dy = y - cy, d = std::hypot(dx, dy);

@@ -11,6 +11,7 @@
 
 #include "paint_clients.h"
 #include "support/render.h"
+#include "support/size.h"
 #include "support/surface.h"
 
 void PaintClient_tlpull2(HPS hps, SHORT cxClient, SHORT cyClient);
@@ -71,8 +72,7 @@ TEST(Tlpull1, StretchesTheWordToFillTheClient) {
   } first{};
   for (const char* size : kSizes) {
     SCOPED_TRACE(size);
-    int w = 0, h = 0;
-    std::sscanf(size, "%dx%d", &w, &h);
+    const auto [w, h] = testing_support::parse_size(size);
     Render r = render("tlpull1", size);
     ASSERT_EQ(r.exit_code, 0) << r.error;
 
@@ -86,7 +86,7 @@ TEST(Tlpull1, StretchesTheWordToFillTheClient) {
     ASSERT_EQ(fm.size(), 2u);
     EXPECT_NEAR(fm[0] + fm[1], h, 0.5 * h / h12 + 2);
     char draw[64];
-    std::snprintf(draw, sizeof draw, "GpiCharStringAt (0,%d) 6 \"Hello!\" -> 1", h - fm[0]);
+    (void)std::snprintf(draw, sizeof draw, "GpiCharStringAt (0,%d) 6 \"Hello!\" -> 1", h - fm[0]);
     EXPECT_EQ(r.calls("GpiCharStringAt"), std::vector<std::string>{draw});
 
     // Left to right: the ink runs from the left edge to the right, short of
@@ -114,8 +114,7 @@ TEST(Tlpull2, KeepsTheGlyphsProportionsAndCentresThem) {
   double aspect = 0;
   for (const char* size : kSizes) {
     SCOPED_TRACE(size);
-    int w = 0, h = 0;
-    std::sscanf(size, "%dx%d", &w, &h);
+    const auto [w, h] = testing_support::parse_size(size);
     Render r = render("tlpull2", size);
     ASSERT_EQ(r.exit_code, 0) << r.error;
 

@@ -22,8 +22,9 @@ struct Figure {
 
 // Figure i as the program computes it, in integers.
 Figure figure(long i, long cx, long cy) {
-  return {double((10 * i + 1) * cx / 30), double(3 * cy / 4), double((10 * i + 5) * cx / 30), double(cy / 4),
-          double((10 * i + 9) * cx / 30), double(3 * cy / 4)};
+  const long left = (10 * i + 1) * cx / 30, vertex = (10 * i + 5) * cx / 30, right = (10 * i + 9) * cx / 30;
+  const long top = 3 * cy / 4, bottom = cy / 4;
+  return {double(left), double(top), double(vertex), double(bottom), double(right), double(top)};
 }
 
 // A pel of the wide line: grey or the black spine, at least half covered.
@@ -46,7 +47,8 @@ TEST(StrokeCap, BandsAreATwentiethOfTheClientWidthAcrossWithTheSpineOnTop) {
     Render r = render("StrokeCap", std::to_string(cx) + "x" + std::to_string(cy));
     ASSERT_EQ(r.exit_code, 0) << r.error;
     const Image& img = r.image;
-    double w = double(cx / 20);
+    const long pels = cx / 20;  // the program's line width, in whole pels
+    double w = double(pels);
     for (long i = 0; i < 3; ++i) {
       Figure f = figure(i, cx, cy);
       for (auto [tx, ty] : {std::pair{f.x0, f.y0}, std::pair{f.x2, f.y2}}) {
@@ -71,7 +73,8 @@ TEST(StrokeCap, EachFigureShowsItsOwnEndAndJoin) {
   Render r = render("StrokeCap", "800x600");
   ASSERT_EQ(r.exit_code, 0) << r.error;
   const Image& img = r.image;
-  const double half = double(cx / 20) / 2;
+  const long pels = cx / 20;  // the program's line width, in whole pels
+  const double half = double(pels) / 2;
   const char* names[] = {"flat ends, bevelled join", "square ends, round join", "round ends, mitred join"};
   double tops[3], bottoms[3];
   for (long i = 0; i < 3; ++i) {

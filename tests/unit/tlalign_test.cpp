@@ -294,7 +294,7 @@ TEST_F(ParagraphTest, StopsOnceTheNextLineWouldStartAtOrBelowTheBottom) {
 
 TEST_F(ParagraphTest, AnEmptyOrBlankTextDrawsOneEmptyLine) {
   for (const char* text : {"", " ", "    "}) {
-    for (SHORT align : {ALIGN_JUSTIFY, ALIGN_CENTER}) {
+    for (SHORT align : std::initializer_list<SHORT>{ALIGN_JUSTIFY, ALIGN_CENTER}) {
       for (LONG w : {0, 300}) {
         SCOPED_TRACE("\"" + std::string(text) + "\" align " + std::to_string(align) + " width " + std::to_string(w));
         Laid r = run(text, {10, 0, 10 + w, 500}, align);

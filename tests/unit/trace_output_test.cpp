@@ -108,6 +108,7 @@ TEST(TraceFile, NumbersThatStandForConstantsAreNamedInAComment) {
   const std::vector<std::string>& raw = r.trace.raw();
   for (const char* want : {
            "WinRegisterClass \"StrokeCap\" 4 0 -> 1 # CS_SIZEREDRAW",
+           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, in two
            "WinCreateStdWindow 2147483648 3131 \"StrokeCap\" null 0 0 -> 1 # WS_VISIBLE "
            "FCF_TITLEBAR|FCF_SYSMENU|FCF_SIZEBORDER|FCF_MINBUTTON|FCF_MAXBUTTON|FCF_SHELLPOSITION|FCF_TASKLIST",
            "WinDefWindowProc 1 0 0 -> 0 # WM_CREATE",

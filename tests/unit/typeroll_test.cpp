@@ -130,7 +130,11 @@ TEST(TypeRoll, SetsItsTwelvePointBoxAtAnyResolution) {
     const auto boxes = r.calls("GpiSetCharBox");
     ASSERT_FALSE(boxes.empty()) << dpi;
     double cx = 0, cy = 0;
-    ASSERT_EQ(std::sscanf(boxes[0].c_str(), "GpiSetCharBox (%lf,%lf) -> 1", &cx, &cy), 2) << boxes[0];
+    std::istringstream in(boxes[0]);  // GpiSetCharBox (CX,CY) -> 1
+    std::string name;
+    char open = 0, comma = 0;
+    in >> name >> open >> cx >> comma >> cy;
+    ASSERT_TRUE(in && open == '(' && comma == ',') << boxes[0];
     EXPECT_NEAR(cx, dpi / 6.0, 1e-4) << dpi;
     EXPECT_NEAR(cy, dpi / 6.0, 1e-4) << dpi;
   }

@@ -96,7 +96,7 @@ TEST(WideLines, JoinsAtACorner) {
 
 TEST(WideLines, ClosedFiguresHaveJoinsAllRoundAndNoEnds) {
   std::vector<uint32_t> first;
-  for (LONG end : {LINEEND_FLAT, LINEEND_SQUARE, LINEEND_ROUND}) {
+  for (LONG end : std::initializer_list<LONG>{LINEEND_FLAT, LINEEND_SQUARE, LINEEND_ROUND}) {
     SCOPED_TRACE(end);
     Canvas c;
     GpiSetLineWidthGeom(c.hps(), 16);
@@ -159,8 +159,8 @@ TEST(WideLines, AFigureIsClosedOnlyWhenItIsClosed) {
 }
 
 TEST(WideLines, TheModifiedPathIsTheOutlineOfTheStroke) {
-  for (LONG end : {LINEEND_FLAT, LINEEND_SQUARE, LINEEND_ROUND}) {
-    for (LONG join : {LINEJOIN_BEVEL, LINEJOIN_ROUND, LINEJOIN_MITRE}) {
+  for (LONG end : std::initializer_list<LONG>{LINEEND_FLAT, LINEEND_SQUARE, LINEEND_ROUND}) {
+    for (LONG join : std::initializer_list<LONG>{LINEJOIN_BEVEL, LINEJOIN_ROUND, LINEJOIN_MITRE}) {
       SCOPED_TRACE(testing::Message() << "end " << end << ", join " << join);
       Canvas stroked, filled, outlined;
       for (Canvas* c : {&stroked, &filled, &outlined}) {
@@ -179,12 +179,12 @@ TEST(WideLines, TheModifiedPathIsTheOutlineOfTheStroke) {
       ASSERT_EQ(GpiOutlinePath(outlined.hps(), 1, 0), GPI_OK);
       std::vector<bool> edge = edges(stroked), ink(size_t(outlined.w * outlined.h));
       for (int y = 0; y < outlined.h; ++y)
-        for (int x = 0; x < outlined.w; ++x) ink[size_t(y * outlined.w + x)] = outlined.inked(x, y);
+        for (int x = 0; x < outlined.w; ++x) ink[size_t(y) * outlined.w + x] = outlined.inked(x, y);
       int off_edge = 0, unlined = 0;
       for (int y = 0; y < outlined.h; ++y)
         for (int x = 0; x < outlined.w; ++x) {
-          if (ink[size_t(y * outlined.w + x)] && !near(edge, stroked.w, stroked.h, x, y, 1)) ++off_edge;
-          if (edge[size_t(y * stroked.w + x)] && !near(ink, outlined.w, outlined.h, x, y, 1)) ++unlined;
+          if (ink[size_t(y) * outlined.w + x] && !near(edge, stroked.w, stroked.h, x, y, 1)) ++off_edge;
+          if (edge[size_t(y) * stroked.w + x] && !near(ink, outlined.w, outlined.h, x, y, 1)) ++unlined;
         }
       EXPECT_EQ(off_edge, 0);
       EXPECT_EQ(unlined, 0);

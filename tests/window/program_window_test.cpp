@@ -299,7 +299,7 @@ TEST_F(ProgramWindowDestroyedFromOutside, AtAnyMomentOneLineAndExitZero) {
   XSync(d, False);
   const std::vector<std::string> names = programs();
   const TempDir& tmp = this->tmp();
-  std::mt19937 random(20);
+  std::mt19937 random(20);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same runs every time
   std::uniform_int_distribution<int> delay_ms(0, 60);
   struct Run {
     std::unique_ptr<Child> child;
@@ -312,7 +312,7 @@ TEST_F(ProgramWindowDestroyedFromOutside, AtAnyMomentOneLineAndExitZero) {
   std::vector<std::string> failures;
   while (finished < kRuns && failures.size() < 10) {
     while (int(running.size()) < kAtOnce && started < kRuns) {
-      const std::string name = names[size_t(started) % names.size()];
+      const std::string& name = names[size_t(started) % names.size()];
       const std::string out = tmp.file("stderr-" + std::to_string(started) + ".txt");
       auto child = std::make_unique<Child>(
           name, environment({{"TYPELAB_TRACE", {}}, {"TYPELAB_OUTPUT", {}}, {"TYPELAB_SIZE", {}}}), out,

@@ -145,7 +145,7 @@ TEST_F(X11Driver, PresentCopiesTheClippedRectangleAtTheSurfaceStride) {
     return uint32_t(((x * 3) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 | ((x + y) & 0xFF));
   };
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(pixels.data() + y * stride)[x] = expected(x, y);
+    for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(pixels.data() + ptrdiff_t(y) * stride)[x] = expected(x, y);
   SurfacePtr back(cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24, w, h, stride));
   ASSERT_EQ(cairo_surface_status(back.get()), CAIRO_STATUS_SUCCESS);
 
@@ -172,7 +172,7 @@ TEST_F(X11Driver, PresentCopiesTheClippedRectangleAtTheSurfaceStride) {
       const uint32_t want = in_first || in_corner ? expected(x, y) : 0xFFFFFF;  // else the white background
       if (at(x, y) != want && wrong++ == 0) {
         char b[96];
-        std::snprintf(b, sizeof b, "(%d,%d): %06X, expected %06X", x, y, at(x, y), want);
+        (void)std::snprintf(b, sizeof b, "(%d,%d): %06X, expected %06X", x, y, at(x, y), want);
         first = b;
       }
     }
