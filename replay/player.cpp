@@ -32,17 +32,44 @@ std::string leading(const std::string& s, size_t n) {
   return s.substr(0, at - 1);
 }
 
-// Both texts from the item where they first differ, cut short.
+// The record (NAME{...}) of s that holds offset i, as [from, to), or an
+// empty range when i lies outside any; quotes and escapes are skipped.
+std::pair<size_t, size_t> record_around(const std::string& s, size_t i) {
+  size_t from = 0, braces = 0;
+  bool quoted = false;
+  for (size_t k = 0; k < s.size(); ++k) {
+    const char c = s[k];
+    if (quoted && c == '\\') {
+      ++k;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && c == ' ' && braces == 0) {
+      if (k >= i) break;
+      from = k + 1;
+    } else if (!quoted && c == '{') {
+      ++braces;
+    } else if (!quoted && c == '}' && braces > 0 && --braces == 0 && k >= i) {
+      return {from, k + 1};
+    }
+  }
+  return {0, 0};
+}
+
+// Both texts from the item where they first differ, cut short; a record
+// that differs is quoted whole.
 std::pair<std::string, std::string> where_they_differ(const std::string& a, const std::string& b) {
   size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const auto [ra, rb] = std::pair{record_around(a, i), record_around(b, i)};
+  if (ra.second > ra.first && rb.second > rb.first && ra.first == rb.first)
+    return {a.substr(ra.first, ra.second - ra.first), b.substr(rb.first, rb.second - rb.first)};
   while (i > 0 && a[i - 1] != ' ' && a[i - 1] != ',') --i;
   if (i > 0 && a[i - 1] == ',' && i > 1 && a[i - 2] != ')') {
     // inside a point: from the point's opening parenthesis
     const size_t open = a.rfind('(', i);
     if (open != std::string::npos && a.find(')', open) >= i) i = open;
   }
-  // Three items at most (points, numbers, records), or 40 characters.
+  // Three items at most (points, numbers), or 40 characters.
   auto cut = [&](const std::string& s) {
     std::string part = i > 0 ? s.substr(i) : s;
     int depth = 0, items = 0;
@@ -51,7 +78,7 @@ std::pair<std::string, std::string> where_they_differ(const std::string& a, cons
       if (c == '(' || c == '{') ++depth;
       if (c == ')' || c == '}') --depth;
       if (c == ',' && depth == 0 && ++items == 3) return part.substr(0, k) + "...";
-      if (k == 40) return part.substr(0, k) + "...";
+      if (k == 40 && depth == 0) return part.substr(0, k) + "...";
     }
     return part.empty() ? std::string("nothing more") : part;
   };
