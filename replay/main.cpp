@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -244,8 +245,11 @@ int main(int argc, char** argv) {
   const int dpi = o.dpi ? *o.dpi : trace.setup.dpi;
 
   if (!o.steps.empty()) {
-    if (mkdir(o.steps.c_str(), 0777) != 0 && errno != EEXIST)
-      fail("cannot make \"" + o.steps + "\": " + std::strerror(errno));
+    // The folder and any it lies in that are missing.
+    std::error_code error;
+    std::filesystem::create_directories(o.steps, error);
+    if (error || !std::filesystem::is_directory(o.steps))
+      fail("cannot make \"" + o.steps + "\": " + (error ? error.message() : std::string("not a folder")));
     // Each step is a process of its own that would append to the trace file.
     unsetenv("TYPELAB_TRACE");
   }
