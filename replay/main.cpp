@@ -233,10 +233,19 @@ int main(int argc, char** argv) {
   if (o.size) {
     sizes = std::to_string(o.size->first) + "x" + std::to_string(o.size->second);
   } else {
+    // The header's size is the first window's, unless its first paint was
+    // at another (a window the server made at a size of its own).
+    bool painted = false;
     sizes = std::to_string(trace.setup.width) + "x" + std::to_string(trace.setup.height);
-    for (const replay::Call& c : trace.calls)
-      if (c.paint_size && (!o.until || c.line <= o.until))
-        sizes += "," + std::to_string(c.paint_size->first) + "x" + std::to_string(c.paint_size->second);
+    for (const replay::Call& c : trace.calls) {
+      if (o.until && c.line > o.until) break;
+      const bool paint = c.name == "WinGetMsg" && c.returned.rfind("1 QMSG{" + std::to_string(WM_PAINT) + ",", 0) == 0;
+      if (c.paint_size) {
+        const std::string size = std::to_string(c.paint_size->first) + "x" + std::to_string(c.paint_size->second);
+        sizes = paint && !painted ? size : sizes + "," + size;
+      }
+      painted = painted || paint;
+    }
     const size_t last = sizes.rfind(',') == std::string::npos ? 0 : sizes.rfind(',') + 1;
     int w = 0, h = 0;
     replay::parse_size(sizes.substr(last), &w, &h);

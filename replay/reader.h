@@ -54,6 +54,9 @@ struct Call {
   size_t returned_column = 0;
   // A paint at a size of its own (WinGetMsg of a WM_PAINT: "size=WxH").
   std::optional<std::pair<int, int>> paint_size;
+  // The part of the client a paint is for, where not the whole of it
+  // (WinGetMsg of a WM_PAINT: "rgn=(l,b,r,t),..."), in world coordinates.
+  std::vector<RECTL> paint_region;
   // What the handle-making calls made, by the trace's result.
   bool made = false;
 };
