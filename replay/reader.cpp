@@ -541,6 +541,12 @@ size_t comment_start(const std::string& line) {
   return std::string::npos;
 }
 
+std::vector<std::string> line_tokens(const std::string& body) {
+  std::vector<std::string> out;
+  for (Token& t : tokens(body, 0)) out.push_back(std::move(t.s));
+  return out;
+}
+
 bool parse_size(const std::string& s, int* w, int* h) {
   const size_t x = s.find('x');
   if (x == std::string::npos || x == 0 || x + 1 == s.size() || x > 5 || s.size() - x - 1 > 5) return false;

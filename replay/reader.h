@@ -91,6 +91,11 @@ Kind makes_kind(const std::string& name);
 // quoted string; npos when it has none.
 size_t comment_start(const std::string& line);
 
+// A line's text before its comment split at the blanks outside quotes,
+// as the reader splits it; throws ReadError (line 0) for a string left
+// open.
+std::vector<std::string> line_tokens(const std::string& body);
+
 // Parses "WxH" within the limits above; false when it is not one.
 bool parse_size(const std::string& s, int* w, int* h);
 
