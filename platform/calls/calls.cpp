@@ -50,7 +50,7 @@ std::vector<Arg> parse_args(const char* spec) {
 std::vector<Call> make_calls() {
   std::vector<Call> c;
 #define TL_CALL(name, type, uses, makes, args, draws) \
-  c.push_back({Id::name, #name, #type, Handle::uses, Handle::makes, parse_args(args), draws != 0, ""});
+  c.push_back({Id::name, #name, #type, Handle::uses, Handle::makes, parse_args(args), (draws) != 0, ""});
 #include "calls/calls.def"
   for (Call& call : c)
     for (const Arg& a : call.args) {
