@@ -215,6 +215,7 @@ void System::handle(const display::Event& ev) {
     case display::Event::Type::Expose: {
       cairo_rectangle_int_t r{ev.rect.x, ev.rect.y, ev.rect.w, ev.rect.h};
       if (client->update) cairo_region_union_rectangle(client->update.get(), &r);
+      client->exposed = client->exposed || client->update;
       break;
     }
     case display::Event::Type::Close: post(hclient, WM_CLOSE, 0, 0); break;
@@ -297,6 +298,7 @@ HPS System::begin_paint(HWND hwnd, RECTL* rect) {
   if (!w->paint_ps) return NULLHANDLE;
   w->update.reset(cairo_region_create());
   w->size_redraw = false;
+  w->exposed = false;
   if (rect) {
     rect->xLeft = w->painted.x;
     rect->xRight = w->painted.x + w->painted.width;
@@ -365,6 +367,20 @@ bool System::invalidate(HWND hwnd, const RECTL* rect) {
     cairo_region_union_rectangle(w->update.get(), &r);
   }
   return true;
+}
+
+std::vector<RECTL> System::update_rects(HWND hwnd) {
+  std::vector<RECTL> out;
+  Window* w = windows_.get(hwnd);
+  if (!w || !w->update) return out;
+  cairo_rectangle_int_t whole{0, 0, w->width, w->height};
+  if (cairo_region_contains_rectangle(w->update.get(), &whole) == CAIRO_REGION_OVERLAP_IN) return out;
+  for (int i = 0, n = cairo_region_num_rectangles(w->update.get()); i < n; ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(w->update.get(), i, &r);
+    out.push_back({r.x, w->height - r.y - r.height, r.x + r.width, w->height - r.y});
+  }
+  return out;
 }
 
 HAB System::anchor_of(HWND hwnd) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/cairo_ptr.h"
 #include "core/handles.h"
@@ -54,6 +55,7 @@ struct Window {
   SurfacePtr back;            // client back buffer
   RegionPtr update;           // pixels to repaint, y down
   bool size_redraw = false;   // resized with CS_SIZEREDRAW: paint even with no area
+  bool exposed = false;       // the display asked for part of the update since the last paint
   HPS paint_ps = NULLHANDLE;  // inside WinBeginPaint .. WinEndPaint
   bool destroying = false;    // WM_DESTROY under way
   cairo_rectangle_int_t painted{};
@@ -83,6 +85,14 @@ class System {
   HPS get_ps(HWND hwnd);
   bool release_ps(HPS hps);
   bool invalidate(HWND hwnd, const RECTL* rect);
+  // The part of a client its next paint is for, as rectangles in world
+  // coordinates (y up); empty when that is the whole client.
+  std::vector<RECTL> update_rects(HWND hwnd);
+  // Whether the display's exposures asked for any of it.
+  bool exposed(HWND hwnd) {
+    const Window* w = windows_.get(hwnd);
+    return w && w->exposed;
+  }
   HAB anchor_of(HWND hwnd);
   Anchor* anchor(HAB hab) { return anchors_.get(hab); }
   Window* window(HWND hwnd) { return windows_.get(hwnd); }
