@@ -11,6 +11,24 @@ namespace {
 const char kNoSpace[] = "not a presentation space";
 
 POINTL plus(POINTL a, POINTL b) { return {a.x + b.x, a.y + b.y}; }
+
+// The face that drew a string, its file and how many of the string's
+// characters it has no glyph for: 'face "Nimbus Sans" NimbusSans-Regular.otf,
+// 0 missing'; a string it has no glyph for at all cannot show, which a
+// listing of faces (each in its own face) says.
+std::string face_note(PresSpace& ps, const char* text, long count) {
+  const tl::font::FaceInfo& info = ps.face_info();
+  tl::font::Face* f = ps.face();
+  const size_t missing = f ? tl::gpi::missing_characters(*f, text, int(count)).size() : size_t(count);
+  const size_t slash = info.file.rfind('/');
+  std::string note = "face \"" + info.name + "\" " + info.file.substr(slash == std::string::npos ? 0 : slash + 1) +
+                     ", " + std::to_string(missing) + " missing";
+  if (info.symbol)
+    note += ": a symbol face, its glyphs stand for other characters than these";
+  else if (count > 0 && missing == size_t(count))
+    note += ": the face cannot show this string";
+  return note;
+}
 }  // namespace
 
 BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
@@ -33,7 +51,10 @@ BOOL GpiSetCharShear(HPS hps, const POINTL* pptlShear) {
   // it is refused and the shear in force stays.
   if (!ps) return t.refuse(FALSE, kNoSpace);
   if (!pptlShear) return t.refuse(FALSE, "no point given");
-  if (pptlShear->y == 0) return t.refuse(FALSE, "a shear with y 0");
+  if (pptlShear->y == 0) {
+    tl::gpi::note_refusal(*ps, "GpiSetCharShear " + trace::point(*pptlShear), "a shear with y 0");
+    return t.refuse(FALSE, "a shear with y 0");
+  }
   ps->char_shear = *pptlShear;
   return t.ret(TRUE);
 }
@@ -45,7 +66,10 @@ BOOL GpiSetCharAngle(HPS hps, const GRADIENTL* pgradlAngle) {
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
   if (!pgradlAngle) return t.refuse(FALSE, "no direction given");
-  if (pgradlAngle->x == 0 && pgradlAngle->y == 0) return t.refuse(FALSE, "an angle of (0,0), which has no direction");
+  if (pgradlAngle->x == 0 && pgradlAngle->y == 0) {
+    tl::gpi::note_refusal(*ps, "GpiSetCharAngle (0,0)", "no direction");
+    return t.refuse(FALSE, "an angle of (0,0), which has no direction");
+  }
   ps->char_angle = *pgradlAngle;
   return t.ret(TRUE);
 }
@@ -109,6 +133,7 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCCH pchStri
     const std::string list = trace::points(corners, 4);
     t.note("text " + std::to_string(number) + " box " + list.substr(1, list.size() - 2) + " end " +
            trace::point(plus(*pptlPoint, box[TXTBOX_CONCAT])));
+    t.note(face_note(*ps, pchString, lCount));
   }
   return t.ret(GPI_OK);
 }

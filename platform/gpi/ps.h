@@ -132,6 +132,8 @@ class PresSpace {
 
   // With TYPELAB_ANNOTATE: what the strings drawn so far used (gpi/annotate.h).
   std::vector<TextNote> notes;
+  std::vector<LineNote> line_notes;
+  std::vector<std::string> refusals;  // to mark at the next string or line
   // The strings drawn (or added to a path) in this space so far: the
   // trace and the annotations number them from 1.
   int texts = 0;
