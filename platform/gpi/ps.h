@@ -87,6 +87,11 @@ class PresSpace {
   // selected lcid.
   bool create_font(long lcid, const FATTRS& attrs, bool* matched);
   bool select_font(long lcid);
+  // The face a defined lcid realised; null for one not defined.
+  font::FaceRef font_face(long lcid) const {
+    const auto f = fonts_.find(lcid);
+    return f == fonts_.end() ? nullptr : f->second.info;
+  }
   bool delete_font(long lcid);
 
   // Paths: the one being defined between GpiBeginPath and GpiEndPath, and

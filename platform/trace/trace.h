@@ -21,6 +21,8 @@
 namespace tl::trace {
 
 bool enabled();
+// Whether list_once() has written `key` into the trace file already.
+bool listed(const std::string& key);
 // Flushes and closes the trace file; further lines open it again.
 void reset();
 // Writes the run's header, "# <program> pid <pid> <facts>", once per trace
@@ -77,6 +79,10 @@ class Line {
   Line& paint_size(int width, int height);
   // Adds a name to the line's trailing comment; an empty name adds nothing.
   Line& note(const std::string& name);
+  // A comment line "# text" just before this line, once per trace file for
+  // each key: what the call brought in that the rest of the trace relies
+  // on (the faces it was made with).
+  Line& list_once(const std::string& key, const std::string& text);
   template <typename R>
   R ret(R r) {
     if (on_) parts_->result = std::to_string(static_cast<long>(r));
@@ -94,7 +100,7 @@ class Line {
  private:
   struct Parts {
     size_t slot = 0;
-    std::string line, result, outs, notes;
+    std::string line, result, outs, notes, before;
     std::vector<std::pair<Handle, ULONG>> uses, made;
   };
   void start(const char* name);

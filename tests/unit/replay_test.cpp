@@ -8,10 +8,12 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/fonts.h"
 #include "support/process.h"
 #include "support/render.h"
 #include "support/temp_dir.h"
@@ -38,17 +40,19 @@ void write_lines(const std::string& path, const std::vector<std::string>& lines)
   for (const std::string& l : lines) out << l << "\n";
 }
 
-// Replays the trace `lines` into a PNG with `args` besides.
+// Replays the trace `lines` into a PNG with `args` besides, in this
+// process's environment with `env` applied.
 Replay replay(const std::vector<std::string>& lines, const std::vector<std::string>& args = {"--strict"},
-              TempDir* keep = nullptr) {
+              TempDir* keep = nullptr, testing_support::Env env = {}) {
   TempDir own;
   TempDir& dir = keep ? *keep : own;
   const std::string trace = dir.file("trace.txt"), png = dir.file("replay.png");
   write_lines(trace, lines);
   std::vector<std::string> all = {trace, "--output", png};
   all.insert(all.end(), args.begin(), args.end());
-  testing_support::Child child(TYPELAB_REPLAY, testing_support::environment({{"TYPELAB_TRACE", std::nullopt}}),
-                               dir.file("stderr.txt"), testing_support::Child::Streams::StdoutAndStderr, all);
+  env["TYPELAB_TRACE"] = std::nullopt;
+  testing_support::Child child(TYPELAB_REPLAY, testing_support::environment(env), dir.file("stderr.txt"),
+                               testing_support::Child::Streams::StdoutAndStderr, all);
   Replay r;
   const auto status = child.wait(std::chrono::minutes(2));
   r.error = child.output();
@@ -68,6 +72,43 @@ std::vector<std::string> programs() {
 }
 
 // --- Fidelity --------------------------------------------------------------
+
+// A trace lists the faces it was made with; a replay that realises another
+// face names both and goes on, and under --strict refuses.
+TEST(ReplayFaces, AReplayInOtherFacesWarnsNamingTheFaceAndStrictRefuses) {
+  const auto painted = testing_support::render("tlslant", "400x300");
+  ASSERT_EQ(painted.exit_code, 0) << painted.error;
+  const std::vector<std::string> raw = painted.trace.raw();
+  size_t listed = 0;
+  for (size_t i = 0; i + 1 < raw.size(); ++i)
+    if (raw[i].rfind("# face ", 0) == 0) {
+      ++listed;
+      EXPECT_TRUE(std::regex_match(raw[i], std::regex(R"re(# face "[^"]+" [^ ]+ size \d+ fnv1a [0-9a-f]{16})re")))
+          << raw[i];
+      EXPECT_EQ(raw[i + 1].rfind("GpiCreateLogFont ", 0), 0u) << raw[i + 1];
+    }
+  ASSERT_EQ(listed, 1u);
+  const std::string made =
+      raw[std::find_if(raw.begin(), raw.end(), [](const std::string& l) { return l.rfind("# face ", 0) == 0; }) -
+          raw.begin()]
+          .substr(8);
+  const std::string name = made.substr(0, made.find('"'));
+
+  // Only DejaVu Sans installed: Helvetica realises it instead.
+  testing_support::FontConfig fonts;
+  fonts.link(testing_support::kSans, "DejaVuSans.ttf");
+  const Replay warned = replay(raw, {}, nullptr, fonts.env());
+  ASSERT_EQ(warned.exit_code, 0) << warned.error;
+  EXPECT_TRUE(warned.wrote);
+  EXPECT_NE(warned.error.find("warning: line "), std::string::npos) << warned.error;
+  EXPECT_NE(warned.error.find("made with the face \"" + name + "\""), std::string::npos) << warned.error;
+  EXPECT_NE(warned.error.find("does not find"), std::string::npos) << warned.error;
+
+  const Replay refused = replay(raw, {"--strict"}, nullptr, fonts.env());
+  EXPECT_EQ(refused.exit_code, 1) << refused.error;
+  EXPECT_FALSE(refused.wrote);
+  EXPECT_NE(refused.error.find("made with the face \"" + name + "\""), std::string::npos) << refused.error;
+}
 
 class ReplayedProgram : public testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
