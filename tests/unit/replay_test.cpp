@@ -339,14 +339,14 @@ TEST(ReplayInput, ALineThatCannotBeReadIsOneErrorNamingWhere) {
   auto with = [&](const std::string& from, const std::string& to) { return [=] { return edited(good, from, to); }; };
   const Case cases[] = {
       {"an unknown call", with("GpiErase", "GpiEraseAll"), ":10:1:"},
-      {"a line without its result", with("GpiSetCharSet 1 -> 1", "GpiSetCharSet 1"), ":12:16:"},
-      {"a malformed point", with("GpiMove (0,0)", "GpiMove (0,0"), ":24:9:"},
-      {"one argument too many", with("GpiSetColor 1", "GpiSetColor 1 2"), ":23:15:"},
-      {"one argument too few", with("GpiSetClipPath 1 4", "GpiSetClipPath 1"), ":22:17:"},
+      {"a line without its result", with("GpiSetCharSet 1 -> 1", "GpiSetCharSet 1"), ":13:16:"},
+      {"a malformed point", with("GpiMove (0,0)", "GpiMove (0,0"), ":25:9:"},
+      {"one argument too many", with("GpiSetColor 1", "GpiSetColor 1 2"), ":24:15:"},
+      {"one argument too few", with("GpiSetClipPath 1 4", "GpiSetClipPath 1"), ":23:17:"},
       {"a handle never made", with("GpiErase -> 1", "GpiErase -> 1 # h=ps2"), ":10:17:"},
-      {"a count beyond the string", with("GpiCharStringAt (-85,35) 6", "GpiCharStringAt (-85,35) 7"), ":20:26:"},
+      {"a count beyond the string", with("GpiCharStringAt (-85,35) 6", "GpiCharStringAt (-85,35) 7"), ":21:26:"},
       {"an escape the trace never writes", with("GpiQueryTextBox 6 \"Hello!\"", "GpiQueryTextBox 6 \"Hell\\q!\""),
-       ":18:24:"},
+       ":19:24:"},
       {"an absurd size", with("# tlmask pid", "# tlmask pid 1 driver offscreen size 30000x30000 dpi 96 #"), ":1:"},
       {"a drawing call before any paint",
        [&] {
