@@ -53,6 +53,32 @@ Call parse_call(const std::string& line) {
   return call;
 }
 
+std::vector<Argument> arguments(const Call& call) {
+  const tl::calls::Call* row = tl::calls::find(call.name);
+  if (!row) throw std::invalid_argument("no call of the table: '" + call.name + "'");
+  // An optional argument is there when its token starts as its kind does.
+  auto looks_like = [](char kind, const std::string& t) {
+    switch (kind) {
+      case 'P':
+      case 'B': return t[0] == '(';
+      case 'K':
+      case 'N': return t[0] == '[';
+      case 'A': return t.rfind("FATTRS{", 0) == 0;
+      case 'Q': return t.rfind("QMSG{", 0) == 0;
+      default: return true;
+    }
+  };
+  std::vector<Argument> out;
+  size_t at = 0;
+  for (const tl::calls::Arg& a : row->args) {
+    if (a.optional && (at == call.args.size() || !looks_like(a.kind, call.args[at]))) continue;
+    if (at == call.args.size()) throw std::invalid_argument("too few arguments: " + call.line);
+    out.push_back({&a, call.args[at++]});
+  }
+  if (at != call.args.size()) throw std::invalid_argument("too many arguments: " + call.line);
+  return out;
+}
+
 std::string strip_comment(const std::string& line) { return line.substr(0, replay::comment_start(line)); }
 
 Trace::Trace(std::vector<std::string> lines) : raw_(std::move(lines)) {
