@@ -2,6 +2,7 @@
 // boxes.
 #include <cstdint>
 
+#include "api/live_set.h"
 #include "gpi/draw.h"
 #include "gpi/pattern.h"
 #include "gpi/ps.h"
@@ -18,6 +19,7 @@ using tl::calls::Id;
 BOOL GpiSetColor(HPS hps, LONG lColor) {
   trace::Line t(Id::GpiSetColor);
   t.uses(trace::Handle::Space, hps);
+  lColor = tl::api::live_long(Id::GpiSetColor, t, lColor);  // TYPELAB_SET
   t.arg(lColor);
   PresSpace* ps = lookup_ps(hps);
   uint32_t rgb;
@@ -30,6 +32,7 @@ BOOL GpiSetColor(HPS hps, LONG lColor) {
 BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
   trace::Line t(Id::GpiSetPattern);
   t.uses(trace::Handle::Space, hps);
+  lPatternSymbol = tl::api::live_long(Id::GpiSetPattern, t, lPatternSymbol);  // TYPELAB_SET
   t.arg(lPatternSymbol);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -41,6 +44,7 @@ BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
 BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
   trace::Line t(Id::GpiSetLineWidth);
   t.uses(trace::Handle::Space, hps);
+  fxLineWidth = tl::api::live_fixed(Id::GpiSetLineWidth, t, fxLineWidth);  // TYPELAB_SET
   t.arg_fixed(fxLineWidth);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -52,6 +56,7 @@ BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
 BOOL GpiSetLineWidthGeom(HPS hps, LONG lLineWidth) {
   trace::Line t(Id::GpiSetLineWidthGeom);
   t.uses(trace::Handle::Space, hps);
+  lLineWidth = tl::api::live_long(Id::GpiSetLineWidthGeom, t, lLineWidth);  // TYPELAB_SET
   t.arg(lLineWidth);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -63,6 +68,7 @@ BOOL GpiSetLineWidthGeom(HPS hps, LONG lLineWidth) {
 BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
   trace::Line t(Id::GpiSetLineEnd);
   t.uses(trace::Handle::Space, hps);
+  lLineEnd = tl::api::live_long(Id::GpiSetLineEnd, t, lLineEnd);  // TYPELAB_SET
   t.arg(lLineEnd);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -75,6 +81,7 @@ BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
 BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
   trace::Line t(Id::GpiSetLineJoin);
   t.uses(trace::Handle::Space, hps);
+  lLineJoin = tl::api::live_long(Id::GpiSetLineJoin, t, lLineJoin);  // TYPELAB_SET
   t.arg(lLineJoin);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -87,6 +94,8 @@ BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
 BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
   trace::Line t(Id::GpiMove);
   t.uses(trace::Handle::Space, hps);
+  POINTL set;
+  pptlPoint = tl::api::live(Id::GpiMove, t, pptlPoint, &set);  // TYPELAB_SET
   if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -98,6 +107,8 @@ BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
 LONG GpiLine(HPS hps, const POINTL* pptlEndPoint) {
   trace::Line t(Id::GpiLine);
   t.uses(trace::Handle::Space, hps);
+  POINTL set;
+  pptlEndPoint = tl::api::live(Id::GpiLine, t, pptlEndPoint, &set);  // TYPELAB_SET
   if (t.on() && pptlEndPoint) t.arg(trace::point(*pptlEndPoint));
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(GPI_ERROR, kNoSpace);

@@ -1,4 +1,5 @@
 // Entry points of the character attributes and of text.
+#include "api/live_set.h"
 #include "gpi/ps.h"
 #include "trace/trace.h"
 #include "typelab/typelab.h"
@@ -35,6 +36,8 @@ std::string face_note(PresSpace& ps, const char* text, long count) {
 BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
   trace::Line t(Id::GpiSetCharBox);
   t.uses(trace::Handle::Space, hps);
+  SIZEF set;
+  psizfxBox = tl::api::live(Id::GpiSetCharBox, t, psizfxBox, &set);  // TYPELAB_SET
   if (t.on() && psizfxBox) t.arg_fixed_pair(psizfxBox->cx, psizfxBox->cy);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -46,6 +49,8 @@ BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
 BOOL GpiSetCharShear(HPS hps, const POINTL* pptlShear) {
   trace::Line t(Id::GpiSetCharShear);
   t.uses(trace::Handle::Space, hps);
+  POINTL set;
+  pptlShear = tl::api::live(Id::GpiSetCharShear, t, pptlShear, &set);  // TYPELAB_SET
   if (t.on() && pptlShear) t.arg(trace::point(*pptlShear));
   PresSpace* ps = lookup_ps(hps);
   // A shear point with y = 0 would lay the glyphs flat on the baseline;
@@ -63,6 +68,8 @@ BOOL GpiSetCharShear(HPS hps, const POINTL* pptlShear) {
 BOOL GpiSetCharAngle(HPS hps, const GRADIENTL* pgradlAngle) {
   trace::Line t(Id::GpiSetCharAngle);
   t.uses(trace::Handle::Space, hps);
+  GRADIENTL set;
+  pgradlAngle = tl::api::live(Id::GpiSetCharAngle, t, pgradlAngle, &set);  // TYPELAB_SET
   if (t.on() && pgradlAngle) t.arg(trace::point({pgradlAngle->x, pgradlAngle->y}));
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -78,6 +85,7 @@ BOOL GpiSetCharAngle(HPS hps, const GRADIENTL* pgradlAngle) {
 BOOL GpiSetCharExtra(HPS hps, FIXED Extra) {
   trace::Line t(Id::GpiSetCharExtra);
   t.uses(trace::Handle::Space, hps);
+  Extra = tl::api::live_fixed(Id::GpiSetCharExtra, t, Extra);  // TYPELAB_SET
   t.arg_fixed(Extra);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -88,6 +96,7 @@ BOOL GpiSetCharExtra(HPS hps, FIXED Extra) {
 BOOL GpiSetCharBreakExtra(HPS hps, FIXED BreakExtra) {
   trace::Line t(Id::GpiSetCharBreakExtra);
   t.uses(trace::Handle::Space, hps);
+  BreakExtra = tl::api::live_fixed(Id::GpiSetCharBreakExtra, t, BreakExtra);  // TYPELAB_SET
   t.arg_fixed(BreakExtra);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -115,6 +124,8 @@ BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCCH pchString, LONG lCount2, PPOINT
 LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCCH pchString) {
   trace::Line t(Id::GpiCharStringAt);
   t.uses(trace::Handle::Space, hps);
+  POINTL set;
+  pptlPoint = tl::api::live(Id::GpiCharStringAt, t, pptlPoint, &set);  // TYPELAB_SET
   if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
   if (t.on()) t.arg(lCount).arg(trace::text(pchString, lCount));
   PresSpace* ps = lookup_ps(hps);

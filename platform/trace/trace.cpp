@@ -212,6 +212,7 @@ void Line::start(const char* name) {
 }
 
 void Line::finish() {
+  note_replaced();
   Sink& s = sink();
   const Parts& p = *parts_;
   if (p.slot >= s.pending.size()) return;  // the trace was reset meanwhile

@@ -110,8 +110,15 @@ class Line {
   // "-> 0 # refused: a shear with y 0".
   template <typename R>
   R refuse(R r, const std::string& why) {
+    note_replaced();
     note("refused: " + why);
     return ret(r);
+  }
+  // The value a live change (TYPELAB_SET) replaced: "set: was V", after
+  // the names of the line's values and before a refusal's reason.
+  Line& replaced(const std::string& was) {
+    if (on_) parts_->was = was;
+    return *this;
   }
   bool on() const { return on_; }
 
@@ -120,7 +127,7 @@ class Line {
     const calls::Call* call = nullptr;
     size_t next_arg = 0;  // the table's argument the next one added is
     size_t slot = 0;
-    std::string line, result, outs, notes, before;
+    std::string line, result, outs, notes, before, was;
     std::vector<std::pair<Handle, ULONG>> uses, made;
   };
   void start(const char* name);
@@ -130,6 +137,9 @@ class Line {
   void name_next(const char* kinds, long v);
   void finish();
   void add(const std::string& s) { parts_->line += s; }
+  void note_replaced() {
+    if (on_ && !parts_->was.empty()) note("set: was " + std::exchange(parts_->was, ""));
+  }
 
   bool on_;
   std::unique_ptr<Parts> parts_;  // only while the trace is on
