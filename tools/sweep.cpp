@@ -9,7 +9,7 @@
 // "FROM..TO/STEPS" of numbers or pairs "(a,b)" stepped evenly, ends
 // included (whole numbers stay whole where both ends are). --steps keeps
 // each run's picture as DIR/step-NN.png. The programs are those in the
-// folder bin/ beside this tool's folder. Exit code 1 when a run fails (its
+// folder bin/ beside this tool's folder, else its own. Exit code 1 when a run fails (its
 // message is shown), 2 for a wrong command line.
 #include <cairo.h>
 #include <fcntl.h>
@@ -174,8 +174,10 @@ int main(int argc, char** argv) {
   if (eq == std::string::npos) usage("the setting is CALL#N[:K]=VALUES, got '" + setting + "'");
   const std::vector<std::string> list = values(setting.substr(eq + 1));
 
+  // The build's bin/ beside tools/, or where it is installed, its own folder.
   const fs::path tools = fs::canonical("/proc/self/exe").parent_path();
-  const std::string program = (tools.parent_path() / "bin" / plain[0]).string();
+  std::string program = (tools.parent_path() / "bin" / plain[0]).string();
+  if (access(program.c_str(), X_OK) != 0) program = (tools / plain[0]).string();
   if (access(program.c_str(), X_OK) != 0)
     fail("no program " + plain[0] + " in " + (tools.parent_path() / "bin").string());
   char scratch[] = "/tmp/typelab-sweep-XXXXXX";
