@@ -410,6 +410,22 @@ void check_counts(Call& c, LineReader& r, const std::vector<Token>& args) {
   }
 }
 
+// "(l,b,r,t)", the column of its first character at col.
+RECTL rectangle(size_t line, const std::string& v, size_t col) {
+  LineReader r(line, {});
+  Token t{v, col};
+  long q[4];
+  size_t at = 1;
+  if (v.size() < 9 || v.front() != '(' || v.back() != ')') r.fail(t, "'" + v + "' is not a rectangle (l,b,r,t)");
+  for (size_t k = 0; k < 4; ++k) {
+    const size_t stop = v.find(k < 3 ? ',' : ')', at);
+    if (stop == std::string::npos) r.fail(t, "'" + v + "' is not a rectangle (l,b,r,t)");
+    q[k] = r.number(t, at, stop - at);
+    at = stop + 1;
+  }
+  return {LONG(q[0]), LONG(q[1]), LONG(q[2]), LONG(q[3])};
+}
+
 void read_comment(Call& c, const std::string& comment, size_t col, size_t line) {
   size_t i = 0;
   while (i < comment.size()) {
@@ -457,19 +473,20 @@ void read_comment(Call& c, const std::string& comment, size_t col, size_t line) 
     } else if (word.rfind("rect=", 0) == 0) {
       const std::string v = value("rect=");
       if (v != "null") {
-        LineReader r(line, {});
-        Token t{v, wcol + 5};
-        long q[4];
-        size_t at = 1, k = 0;
-        if (v.size() < 9 || v.front() != '(' || v.back() != ')') r.fail(t, "'" + v + "' is not a rectangle (l,b,r,t)");
-        for (; k < 4; ++k) {
-          size_t stop = v.find(k < 3 ? ',' : ')', at);
-          if (stop == std::string::npos) r.fail(t, "'" + v + "' is not a rectangle (l,b,r,t)");
-          q[k] = r.number(t, at, stop - at);
-          at = stop + 1;
-        }
-        c.rect = {LONG(q[0]), LONG(q[1]), LONG(q[2]), LONG(q[3])};
+        c.rect = rectangle(line, v, wcol + 5);
         c.rect_null = false;
+      }
+    } else if (word.rfind("rgn=", 0) == 0) {
+      // Rectangles joined by commas: split after each closing parenthesis.
+      const std::string v = value("rgn=");
+      for (size_t at = 0; at < v.size();) {
+        const size_t close = std::min(v.find(')', at), v.size() - 1);
+        c.paint_region.push_back(rectangle(line, v.substr(at, close + 1 - at), wcol + 4 + at));
+        at = close + 1;
+        if (at < v.size() && v[at] != ',') throw ReadError(line, wcol + 4 + at, "a comma expected between rectangles");
+        ++at;
+        if (c.paint_region.size() > size_t(kMaxCount))
+          throw ReadError(line, wcol, "more rectangles than a replay takes");
       }
     } else if (word.rfind("size=", 0) == 0) {
       int w = 0, h = 0;
@@ -522,6 +539,12 @@ size_t comment_start(const std::string& line) {
     }
   }
   return std::string::npos;
+}
+
+std::vector<std::string> line_tokens(const std::string& body) {
+  std::vector<std::string> out;
+  for (Token& t : tokens(body, 0)) out.push_back(std::move(t.s));
+  return out;
 }
 
 bool parse_size(const std::string& s, int* w, int* h) {

@@ -113,7 +113,11 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
   // A paint at a size other than the last one's says so: the sizes a
   // window went through are not messages the program's calls show.
   if (t.on() && r && pqmsg->msg == WM_PAINT)
-    if (const tl::win::Window* w = System::get().window(pqmsg->hwnd)) t.paint_size(w->width, w->height);
+    if (const tl::win::Window* w = System::get().window(pqmsg->hwnd)) {
+      t.paint_size(w->width, w->height);
+      // A paint of part of the client (an exposure) says which part.
+      t.paint_region(System::get().update_rects(pqmsg->hwnd));
+    }
   return r;
 }
 
@@ -190,10 +194,7 @@ BOOL WinReleasePS(HPS hps) {
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
   trace::Line t(Id::WinInvalidateRect);
   t.uses(trace::Handle::Client, hwnd);
-  if (t.on())
-    t.note(prcl ? "rect=(" + std::to_string(prcl->xLeft) + "," + std::to_string(prcl->yBottom) + "," +
-                      std::to_string(prcl->xRight) + "," + std::to_string(prcl->yTop) + ")"
-                : "rect=null");
+  if (t.on()) t.note(prcl ? "rect=" + tl::calls::rect(*prcl) : "rect=null");
   if (!System::get().invalidate(hwnd, prcl)) return t.refuse(FALSE, "not a window, or a rectangle turned over");
   return t.ret(TRUE);
 }

@@ -257,6 +257,13 @@ Line& Line::paint_size(int width, int height) {
   return note("size=" + std::to_string(width) + "x" + std::to_string(height));
 }
 
+Line& Line::paint_region(const std::vector<RECTL>& rects) {
+  if (!on_ || rects.empty()) return *this;
+  std::string s = "rgn=";
+  for (size_t i = 0; i < rects.size(); ++i) s += (i ? "," : "") + calls::rect(rects[i]);
+  return note(s);
+}
+
 Line& Line::uses(Handle kind, ULONG h) {
   if (on_) parts_->uses.emplace_back(kind, h);
   return *this;

@@ -95,6 +95,9 @@ class Line {
   // The client size a paint is at, noted ("size=801x600") when it is not
   // the size of the previous paint, or for the first, the header's.
   Line& paint_size(int width, int height);
+  // The part of the client a paint is for, where it is not the whole
+  // client: "rgn=(l,b,r,t),(l,b,r,t)" in world coordinates.
+  Line& paint_region(const std::vector<RECTL>& rects);
   // Adds a name to the line's trailing comment; an empty name adds nothing.
   Line& note(const std::string& name);
   // A comment line "# text" just before this line, once per trace file for

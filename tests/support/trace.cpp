@@ -22,25 +22,15 @@ const std::string& Call::arg(size_t i) const { return i < args.size() ? args[i] 
 const std::string& Call::written(size_t i) const { return i < out.size() ? out[i] : kNone; }
 
 Call parse_call(const std::string& line) {
+  // Split as the replay's reader splits; a string left open is text to
+  // its end.
   std::vector<std::string> tokens;
-  std::string cur;
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '\\' && i + 1 < line.size()) {
-      cur += c;
-      cur += line[++i];
-      continue;
-    }
-    if (c == '"') quoted = !quoted;
-    if (c == ' ' && !quoted) {
-      if (!cur.empty()) tokens.push_back(std::move(cur));
-      cur.clear();
-    } else {
-      cur += c;
-    }
+  try {
+    tokens = replay::line_tokens(line);
+  } catch (const replay::ReadError&) {
+    tokens = replay::line_tokens(line + "\"");
+    if (!tokens.empty()) tokens.back().pop_back();
   }
-  if (!cur.empty()) tokens.push_back(std::move(cur));
 
   Call call;
   call.line = line;

@@ -138,6 +138,18 @@ INSTANTIATE_TEST_SUITE_P(AllPrograms, ReplayedProgram,
                            return s;
                          });
 
+// Through several sizes: each paint at its own, the picture the last's.
+INSTANTIATE_TEST_SUITE_P(SeveralSizes, ReplayedProgram,
+                         testing::Combine(testing::Values("tlslant", "tlalign", "tlmask", "StrokeCap", "TypeRoll"),
+                                          testing::Values("320x200,800x600", "800x600,400x300",
+                                                          "640x480,641x480,1024x200", "1x1,0x0,300x300")),
+                         [](const auto& p) {
+                           std::string s = std::get<0>(p.param) + "_" + std::get<1>(p.param);
+                           for (char& c : s)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return s;
+                         });
+
 // --- Edits -----------------------------------------------------------------
 
 // The trace with the first line that starts with `from` starting with `to`
@@ -308,7 +320,8 @@ TEST(ReplaySteps, WritesAPictureForEachDrawingCallAndAPageOfThem) {
   }
   ASSERT_EQ(drawing, 1u + 3 * 3);
   TempDir dir;
-  const std::string steps = dir.file("steps");
+  // A folder in one that does not exist yet: both are made.
+  const std::string steps = dir.file("steps/sc");
   const Replay r = replay(painted.trace.raw(), {"--steps", steps}, &dir);
   ASSERT_EQ(r.exit_code, 0) << r.error;
   char name[32];
