@@ -86,6 +86,50 @@ TEST(LabelPlacer, GoesOffInkToTheNearestFreePlaceWithinReachElseStays) {
   EXPECT_EQ(stays.box, want);
 }
 
+// On a picture: a short line under a long one, where the short line's
+// label would cover the long line's letters. The label goes off them to
+// the free room beside, so inside the long line's box, away from its own
+// marks, not a pel changes.
+TEST(LabelPlacement, ALabelThatWouldCoverLettersGoesToTheFreeRoomNear) {
+  auto paint = [](bool annotate, std::vector<uint32_t>* pels) {
+    testing_support::ScopedEnv on("TYPELAB_ANNOTATE", annotate ? "1" : "0");
+    tl::reread_settings();
+    {
+      testing_support::MemoryPS ps(600, 300);
+      ASSERT_TRUE(GpiErase(ps.hps()));
+      const SIZEF box{20 << 16, 20 << 16};
+      ASSERT_TRUE(GpiSetCharBox(ps.hps(), &box));
+      const std::string long_line = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", short_line = "Short";
+      const POINTL under{10, 150}, over{10, 172};
+      ASSERT_EQ(GpiCharStringAt(ps.hps(), &under, LONG(short_line.size()), short_line.data()), GPI_OK);
+      ASSERT_EQ(GpiCharStringAt(ps.hps(), &over, LONG(long_line.size()), long_line.data()), GPI_OK);
+      ps.ps().flush();  // as the end of a paint does
+      if (annotate) tl::gpi::draw_notes(ps.ps());
+      for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 600; ++x) pels->push_back(ps.pixel(x, y));
+    }
+    on.restore();
+    tl::reread_settings();
+  };
+  std::vector<uint32_t> plain, marked;
+  paint(false, &plain);
+  paint(true, &marked);
+  ASSERT_EQ(plain.size(), marked.size());
+  // The long line's letters, from its start's arrows on to its end, a few
+  // pels inside its box (baseline 172, the letters' top some 14 above).
+  size_t covered = 0, ink = 0;
+  for (int y = 175; y <= 184; ++y)
+    for (int x = 60; x <= 300; ++x) {
+      const size_t i = size_t(y) * 600 + size_t(x);
+      ink += plain[i] != 0xFFFFFFu;
+      covered += plain[i] != marked[i];
+    }
+  ASSERT_GT(ink, 100u);  // there are letters to cover
+  EXPECT_EQ(covered, 0u);
+  // And the label was drawn: the picture changed beside the lines.
+  EXPECT_NE(plain, marked);
+}
+
 // --- Marks on the programs' pictures -----------------------------------------
 
 struct MarkCase {
