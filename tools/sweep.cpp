@@ -238,6 +238,11 @@ int main(int argc, char** argv) {
     std::remove(temp.c_str());
     fail("cannot write " + output);
   }
+  // What cairo keeps for the caption's font goes with the rest.
+  c.reset();
+  strip.reset();
+  pictures.clear();
+  cairo_debug_reset_static_data();
   std::error_code ignored;
   if (steps_dir.empty())
     fs::remove_all(scratch, ignored);
