@@ -498,7 +498,7 @@ void note_refusal(PresSpace& ps, const std::string& call, const std::string& why
 }
 
 void draw_notes(PresSpace& ps) {
-  if (ps.notes.empty() && ps.line_notes.empty()) return;
+  if (ps.notes.empty() && ps.line_notes.empty() && ps.refusals.empty()) return;
   // Over everything the paint drew, clipped to the area being painted but
   // not to the program's clip path.
   ps.set_clip_paths({});
@@ -515,6 +515,7 @@ void draw_notes(PresSpace& ps) {
     used[int(Mark::Line)] = true;
     used[int(Mark::Refused)] = used[int(Mark::Refused)] || !n.refused.empty();
   }
+  used[int(Mark::Refused)] = !ps.refusals.empty();
   for (const TextNote& n : ps.notes) {
     for (int m = 0; m < kTextMarks; ++m) used[m] = true;
     used[int(Mark::Extra)] = used[int(Mark::Extra)] || !n.gaps.empty();
@@ -526,6 +527,8 @@ void draw_notes(PresSpace& ps) {
   for (bool points : {false, true})
     for (size_t i = 0; i < ps.notes.size(); ++i)
       draw_note(c, ps.notes[i], i ? &ps.notes[i - 1] : nullptr, labels, points);
+  // Refusals no string or line followed: at the top left corner.
+  write_refusals(ps.refusals, {0, d.height - 2 * labels.size()}, labels);
   legend.draw(c);
   ps.notes.clear();
   ps.line_notes.clear();

@@ -130,6 +130,26 @@ TEST(LabelPlacement, ALabelThatWouldCoverLettersGoesToTheFreeRoomNear) {
   EXPECT_NE(plain, marked);
 }
 
+// A refusal that no string follows is still marked, at the top left.
+TEST(RefusalMarks, ARefusalNoStringFollowsIsWrittenAtTheTopLeft) {
+  testing_support::ScopedEnv on("TYPELAB_ANNOTATE", "1");
+  tl::reread_settings();
+  size_t marked = 0;
+  {
+    testing_support::MemoryPS ps(400, 300);
+    ASSERT_TRUE(GpiErase(ps.hps()));
+    const GRADIENTL none{0, 0};
+    ASSERT_FALSE(GpiSetCharAngle(ps.hps(), &none));
+    ps.ps().flush();
+    tl::gpi::draw_notes(ps.ps());
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) marked += of_mark(ps.pixel(x, y), Mark::Refused) ? (y >= 250 ? 1 : 0) : 0;
+  }
+  on.restore();
+  tl::reread_settings();
+  EXPECT_GT(marked, 20u);
+}
+
 // --- Marks on the programs' pictures -----------------------------------------
 
 struct MarkCase {
