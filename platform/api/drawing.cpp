@@ -16,6 +16,15 @@ namespace gpi = tl::gpi;
 namespace trace = tl::trace;
 using tl::calls::Id;
 
+namespace {
+// A refusal, noted for the annotations too (TYPELAB_ANNOTATE): marked at
+// the next string or line drawn.
+BOOL refused(PresSpace& ps, trace::Line& t, const std::string& call, const std::string& why) {
+  gpi::note_refusal(ps, call, why);
+  return t.refuse(FALSE, why);
+}
+}  // namespace
+
 BOOL GpiSetColor(HPS hps, LONG lColor) {
   trace::Line t(Id::GpiSetColor);
   t.uses(trace::Handle::Space, hps);
@@ -24,7 +33,9 @@ BOOL GpiSetColor(HPS hps, LONG lColor) {
   PresSpace* ps = lookup_ps(hps);
   uint32_t rgb;
   if (!ps) return t.refuse(FALSE, kNoSpace);
-  if (!gpi::color_rgb(lColor, &rgb)) return t.refuse(FALSE, "no colour " + std::to_string(lColor) + " in the table");
+  if (!gpi::color_rgb(lColor, &rgb))
+    return refused(*ps, t, "GpiSetColor " + std::to_string(lColor),
+                   "no colour " + std::to_string(lColor) + " in the table");
   ps->color = lColor;
   return t.ret(TRUE);
 }
@@ -36,7 +47,9 @@ BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
   t.arg(lPatternSymbol);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
-  if (!gpi::pattern_known(lPatternSymbol)) return t.refuse(FALSE, "no pattern " + std::to_string(lPatternSymbol));
+  if (!gpi::pattern_known(lPatternSymbol))
+    return refused(*ps, t, "GpiSetPattern " + std::to_string(lPatternSymbol),
+                   "no pattern " + std::to_string(lPatternSymbol));
   ps->pattern = lPatternSymbol;
   return t.ret(TRUE);
 }
@@ -48,7 +61,7 @@ BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
   t.arg_fixed(fxLineWidth);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
-  if (fxLineWidth < 0) return t.refuse(FALSE, "a negative width");
+  if (fxLineWidth < 0) return refused(*ps, t, "GpiSetLineWidth " + trace::fixed(fxLineWidth), "a negative width");
   ps->line_width = fxLineWidth == LINEWIDTH_DEFAULT ? LINEWIDTH_NORMAL : fxLineWidth;
   return t.ret(TRUE);
 }
@@ -60,7 +73,7 @@ BOOL GpiSetLineWidthGeom(HPS hps, LONG lLineWidth) {
   t.arg(lLineWidth);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
-  if (lLineWidth < 0) return t.refuse(FALSE, "a negative width");
+  if (lLineWidth < 0) return refused(*ps, t, "GpiSetLineWidthGeom " + std::to_string(lLineWidth), "a negative width");
   ps->line_width_geom = lLineWidth;
   return t.ret(TRUE);
 }
@@ -73,7 +86,7 @@ BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
   if (lLineEnd < LINEEND_DEFAULT || lLineEnd > LINEEND_ROUND)
-    return t.refuse(FALSE, "no line end " + std::to_string(lLineEnd));
+    return refused(*ps, t, "GpiSetLineEnd " + std::to_string(lLineEnd), "no line end " + std::to_string(lLineEnd));
   ps->line_end = lLineEnd;
   return t.ret(TRUE);
 }
@@ -86,7 +99,7 @@ BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
   if (lLineJoin < LINEJOIN_DEFAULT || lLineJoin > LINEJOIN_MITRE)
-    return t.refuse(FALSE, "no line join " + std::to_string(lLineJoin));
+    return refused(*ps, t, "GpiSetLineJoin " + std::to_string(lLineJoin), "no line join " + std::to_string(lLineJoin));
   ps->line_join = lLineJoin;
   return t.ret(TRUE);
 }

@@ -515,7 +515,7 @@ void draw_notes(PresSpace& ps) {
     used[int(Mark::Line)] = true;
     used[int(Mark::Refused)] = used[int(Mark::Refused)] || !n.refused.empty();
   }
-  used[int(Mark::Refused)] = !ps.refusals.empty();
+  used[int(Mark::Refused)] = used[int(Mark::Refused)] || !ps.refusals.empty();
   for (const TextNote& n : ps.notes) {
     for (int m = 0; m < kTextMarks; ++m) used[m] = true;
     used[int(Mark::Extra)] = used[int(Mark::Extra)] || !n.gaps.empty();

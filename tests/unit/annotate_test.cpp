@@ -155,6 +155,7 @@ TEST(RefusalMarks, ARefusalNoStringFollowsIsWrittenAtTheTopLeft) {
 struct MarkCase {
   const char* program;
   Mark mark;
+  const char* set = nullptr;  // a TYPELAB_SET for the run
 };
 
 // Each program shows the kind of mark for what it teaches, outside the
@@ -163,8 +164,11 @@ class ProgramMarks : public testing::TestWithParam<MarkCase> {};
 
 TEST_P(ProgramMarks, ShowTheMarkOfWhatTheProgramTeaches) {
   const MarkCase c = GetParam();
-  auto plain = render(c.program, "800x600", 96, {{"TYPELAB_ANNOTATE", std::nullopt}});
-  auto marked = render(c.program, "800x600", 96, {{"TYPELAB_ANNOTATE", "1"}});
+  testing_support::Env env = {{"TYPELAB_ANNOTATE", std::nullopt}};
+  if (c.set) env["TYPELAB_SET"] = c.set;
+  auto plain = render(c.program, "800x600", 96, env);
+  env["TYPELAB_ANNOTATE"] = "1";
+  auto marked = render(c.program, "800x600", 96, env);
   ASSERT_EQ(marked.exit_code, 0) << marked.error;
   size_t outside = 0;
   for (int y = 0; y < 600; ++y)
@@ -178,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramMarks,
                          testing::Values(MarkCase{"tlalign", Mark::Extra}, MarkCase{"StrokeCap", Mark::Line},
                                          MarkCase{"tlbroad", Mark::Line}, MarkCase{"tlslab", Mark::Line},
                                          MarkCase{"tlfall", Mark::Line}, MarkCase{"tlslant", Mark::Refused},
-                                         MarkCase{"tlslant", Mark::CharBox}),
+                                         MarkCase{"tlslant", Mark::CharBox},
+                                         MarkCase{"StrokeCap", Mark::Refused, "GpiSetColor#1=99"}),
                          [](const testing::TestParamInfo<MarkCase>& p) {
                            return std::string(p.param.program) + "_" + std::to_string(int(p.param.mark));
                          });
