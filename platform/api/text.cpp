@@ -11,7 +11,6 @@ namespace trace = tl::trace;
 using tl::calls::Id;
 
 namespace {
-
 POINTL plus(POINTL a, POINTL b) { return {a.x + b.x, a.y + b.y}; }
 
 // The face that drew a string, its file and how many of the string's
