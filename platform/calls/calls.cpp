@@ -28,9 +28,9 @@ std::vector<Set> make_sets() {
 }
 
 // "S L:cs L" into its arguments.
-std::vector<Arg> parse_args(const char* spec) {
+std::vector<Arg> parse_args(const char* words) {
   std::vector<Arg> out;
-  std::string_view rest(spec);
+  std::string_view rest(words);
   while (!rest.empty()) {
     const size_t blank = std::min(rest.find(' '), rest.size());
     const std::string_view word = rest.substr(0, blank);
@@ -50,7 +50,7 @@ std::vector<Arg> parse_args(const char* spec) {
 std::vector<Call> make_calls() {
   std::vector<Call> c;
 #define TL_CALL(name, type, uses, makes, args, draws) \
-  c.push_back({Id::name, #name, #type, Handle::uses, Handle::makes, parse_args(args), draws != 0, ""});
+  c.push_back({Id::name, #name, #type, Handle::uses, Handle::makes, parse_args(args), (draws) != 0, ""});
 #include "calls/calls.def"
   for (Call& call : c)
     for (const Arg& a : call.args) {
