@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
               bench_launch::fonts_table(ws, opt, &failures));
       section("./typelab on a built tree against what it runs (800x600)",
               bench_launch::script_table(ws, opt, &failures));
+      section("Annotations, traces and live changes against the plain run (800x600, paired ratios)",
+              bench_launch::marks_table(ws, opt, &failures));
     } catch (const std::exception& e) {
       std::fprintf(stderr, "typelab_bench: %s\n", e.what());
       return 1;

@@ -391,6 +391,12 @@ std::string Player::play(const Call& c, size_t* compare) {
   return (this->*kPlay[size_t(row->id)])(c, handle(c), compare);
 }
 
+// The first quoted string of a result: the face name of a FONTMETRICS.
+static std::string quoted(const std::string& s) {
+  const size_t open = s.find('"'), close = open == std::string::npos ? open : s.find('"', open + 1);
+  return close == std::string::npos ? "" : s.substr(open + 1, close - open - 1);
+}
+
 bool Player::run() {
   for (const Call& c : trace_.calls) {
     if (until_ && c.line > until_) break;
@@ -400,6 +406,10 @@ bool Player::run() {
     if (drew && on_draw_) on_draw_(c);
     const std::string want = leading(c.returned, compare), mine = leading(got, compare);
     if (mine == want) continue;
+    if ((c.name == "GpiQueryFontMetrics" && quoted(c.returned) != quoted(got)) || c.name == "GpiCreateLogFont") {
+      if (!other_face(c, got)) return false;
+      continue;
+    }
     if (++differences_ > 1 || !on_difference_) continue;
     const auto [a, b] = where_they_differ(mine, want);
     const Difference d{
@@ -407,6 +417,24 @@ bool Player::run() {
     if (!on_difference_(d)) return false;
   }
   return true;
+}
+
+// A font the trace matched and the replay does not (GpiCreateLogFont),
+// or a face of another name (GpiQueryFontMetrics): named with the face the
+// trace lists, the first time for each face.
+bool Player::other_face(const Call& c, const std::string& got) {
+  const Setup::Face* listed = nullptr;
+  const bool created = c.name == "GpiCreateLogFont";
+  for (const Setup::Face& f : trace_.setup.faces)
+    if (created ? f.line + 1 == c.line : f.name == quoted(c.returned)) listed = &f;
+  const std::string made = listed ? listed->name : quoted(c.returned);
+  ++differences_;
+  if ((created && !listed) || !warned_faces_.insert(made).second || !on_difference_) return true;
+  const std::string what = "line " + std::to_string(c.line) + ": the trace was made with the face \"" + made + "\"" +
+                           (listed ? " (" + listed->rest + ")" : "");
+  return on_difference_({c.line, created ? what + ", which this replay does not find (" + c.name + " returned " + got +
+                                               " where the trace says " + c.returned + ")"
+                                         : what + ", this replay realises \"" + quoted(got) + "\""});
 }
 
 void Player::finish() {

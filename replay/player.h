@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "replay/reader.h"
@@ -53,6 +54,10 @@ class Player {
   std::string play_##name(const Call& c, ULONG h, size_t* compare_tokens);
 #include "calls/calls.def"
   void keep(Kind kind, ULONG h) { handles_[int(kind)].push_back(h); }
+  // Reports a face other than the one the trace was made with, once per
+  // face; false when that stops the replay.
+  bool other_face(const Call& c, const std::string& got);
+  std::set<std::string> warned_faces_;
 
   const Trace& trace_;
   size_t until_ = 0;

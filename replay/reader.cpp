@@ -586,6 +586,14 @@ Trace read_trace(const std::string& text) {
     if (line.find('\0') != std::string::npos) throw ReadError(number, line.find('\0') + 1, "a NUL byte in the line");
     if (line.empty()) continue;
     if (line[0] == '#') {
+      // A face the run realised: '# face "Name" FILE size N fnv1a SUM'.
+      if (line.rfind("# face \"", 0) == 0) {
+        const size_t close = line.find('"', 8);
+        if (close != std::string::npos)
+          trace.setup.faces.push_back(
+              {number, line.substr(8, close - 8), line.substr(std::min(line.size(), close + 2))});
+        continue;
+      }
       // The first run's header; a second header starts another process's run.
       if (line.rfind("# ", 0) == 0 && line.find(" pid ") != std::string::npos) {
         if (trace.setup.header_line == 0 && trace.calls.empty()) {

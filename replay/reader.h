@@ -68,6 +68,13 @@ struct Setup {
   size_t header_line = 0;  // 0: no header
   std::string program;
   bool more_runs = false;  // the file holds further runs after the first
+  // The faces the run realised, from its "# face" lines: the line, the
+  // quoted name and the rest (file, size, checksum).
+  struct Face {
+    size_t line = 0;
+    std::string name, rest;
+  };
+  std::vector<Face> faces;
 };
 
 struct Trace {

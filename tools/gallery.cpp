@@ -43,7 +43,12 @@ namespace {
 // show them larger than the others.
 const std::vector<std::string> kTextHeavy = {"tlheights", "tlfaces", "TypeRoll"};
 // The programs whose annotated pictures (TYPELAB_ANNOTATE=1) the README shows.
-const std::vector<std::string> kAnnotated = {"tlslant", "tlturn2", "tlmirror"};
+const std::vector<std::string> kAnnotated = {"tlslant", "tlturn2", "tlmirror", "StrokeCap", "tlalign", "tlumbra"};
+// tlturn's sixteen character angles, which the README's sweep steps its
+// first one through.
+const char kTlturnFan[] =
+    "(100,0);(92,38);(70,70);(38,92);(0,99);(-38,92);(-70,70);(-92,38);(-99,0);(-92,-38);(-70,-70);(-38,-92);(0,-99);"
+    "(38,-92);(70,-70);(92,-38)";
 constexpr auto kTimeout = std::chrono::seconds(120);
 
 bool contains(const std::vector<std::string>& list, const std::string& s) {
@@ -321,6 +326,29 @@ struct Tool {
       const bool ok = paint(name, png, log, with, &why);
       if (ok) place(png, pics / "annotated" / (name + ".png"));
       report(name + ": docs/pictures/annotated/" + name + ".png", log, ok, why);
+    }
+    // A run with one call changed and a sweep, as the README shows them.
+    fs::create_directories(pics / "live", ec);
+    if (names.count("tlslant") && names.count("tlturn")) {
+      std::vector<std::string> with = env;
+      with.insert(with.end(), {"TYPELAB_ANNOTATE=1", "TYPELAB_SET=GpiSetCharBox#1=(42.625,42.625)"});
+      const fs::path log = scratch / "live.log", png = scratch / "tlslant-box-doubled.png";
+      std::string why;
+      bool ok = paint("tlslant", png, log, with, &why);
+      if (ok) place(png, pics / "live" / "tlslant-box-doubled.png");
+      const fs::path strip = scratch / "tlturn-sweep.png";
+      if (ok) {
+        const std::string sweep = (build / "tools" / "typelab-sweep").string();
+        ok = run({sweep, "tlturn", std::string("GpiSetCharAngle#1=") + kTlturnFan, "--output", strip.string()}, env,
+                 log) == 0;
+        if (ok) {
+          place(strip, pics / "live" / "tlturn-sweep.png");
+        } else {
+          why = "typelab-sweep failed";
+          ++failures;
+        }
+      }
+      report("docs/pictures/live/tlslant-box-doubled.png, docs/pictures/live/tlturn-sweep.png", log, ok, why);
     }
     // Pictures of programs the build no longer has, or no longer annotated.
     for (const auto& [folder, keep] :

@@ -2,6 +2,7 @@
 // boxes.
 #include <cstdint>
 
+#include "api/live_set.h"
 #include "gpi/draw.h"
 #include "gpi/pattern.h"
 #include "gpi/ps.h"
@@ -15,14 +16,26 @@ namespace gpi = tl::gpi;
 namespace trace = tl::trace;
 using tl::calls::Id;
 
+namespace {
+// A refusal, noted for the annotations too (TYPELAB_ANNOTATE): marked at
+// the next string or line drawn.
+BOOL refused(PresSpace& ps, trace::Line& t, const std::string& call, const std::string& why) {
+  gpi::note_refusal(ps, call, why);
+  return t.refuse(FALSE, why);
+}
+}  // namespace
+
 BOOL GpiSetColor(HPS hps, LONG lColor) {
   trace::Line t(Id::GpiSetColor);
   t.uses(trace::Handle::Space, hps);
+  lColor = tl::api::live_long(Id::GpiSetColor, t, lColor);  // TYPELAB_SET
   t.arg(lColor);
   PresSpace* ps = lookup_ps(hps);
   uint32_t rgb;
   if (!ps) return t.refuse(FALSE, kNoSpace);
-  if (!gpi::color_rgb(lColor, &rgb)) return t.refuse(FALSE, "no colour " + std::to_string(lColor) + " in the table");
+  if (!gpi::color_rgb(lColor, &rgb))
+    return refused(*ps, t, "GpiSetColor " + std::to_string(lColor),
+                   "no colour " + std::to_string(lColor) + " in the table");
   ps->color = lColor;
   return t.ret(TRUE);
 }
@@ -30,10 +43,13 @@ BOOL GpiSetColor(HPS hps, LONG lColor) {
 BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
   trace::Line t(Id::GpiSetPattern);
   t.uses(trace::Handle::Space, hps);
+  lPatternSymbol = tl::api::live_long(Id::GpiSetPattern, t, lPatternSymbol);  // TYPELAB_SET
   t.arg(lPatternSymbol);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
-  if (!gpi::pattern_known(lPatternSymbol)) return t.refuse(FALSE, "no pattern " + std::to_string(lPatternSymbol));
+  if (!gpi::pattern_known(lPatternSymbol))
+    return refused(*ps, t, "GpiSetPattern " + std::to_string(lPatternSymbol),
+                   "no pattern " + std::to_string(lPatternSymbol));
   ps->pattern = lPatternSymbol;
   return t.ret(TRUE);
 }
@@ -41,10 +57,11 @@ BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
 BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
   trace::Line t(Id::GpiSetLineWidth);
   t.uses(trace::Handle::Space, hps);
+  fxLineWidth = tl::api::live_fixed(Id::GpiSetLineWidth, t, fxLineWidth);  // TYPELAB_SET
   t.arg_fixed(fxLineWidth);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
-  if (fxLineWidth < 0) return t.refuse(FALSE, "a negative width");
+  if (fxLineWidth < 0) return refused(*ps, t, "GpiSetLineWidth " + trace::fixed(fxLineWidth), "a negative width");
   ps->line_width = fxLineWidth == LINEWIDTH_DEFAULT ? FIXED{LINEWIDTH_NORMAL} : fxLineWidth;
   return t.ret(TRUE);
 }
@@ -52,10 +69,11 @@ BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
 BOOL GpiSetLineWidthGeom(HPS hps, LONG lLineWidth) {
   trace::Line t(Id::GpiSetLineWidthGeom);
   t.uses(trace::Handle::Space, hps);
+  lLineWidth = tl::api::live_long(Id::GpiSetLineWidthGeom, t, lLineWidth);  // TYPELAB_SET
   t.arg(lLineWidth);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
-  if (lLineWidth < 0) return t.refuse(FALSE, "a negative width");
+  if (lLineWidth < 0) return refused(*ps, t, "GpiSetLineWidthGeom " + std::to_string(lLineWidth), "a negative width");
   ps->line_width_geom = lLineWidth;
   return t.ret(TRUE);
 }
@@ -63,11 +81,12 @@ BOOL GpiSetLineWidthGeom(HPS hps, LONG lLineWidth) {
 BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
   trace::Line t(Id::GpiSetLineEnd);
   t.uses(trace::Handle::Space, hps);
+  lLineEnd = tl::api::live_long(Id::GpiSetLineEnd, t, lLineEnd);  // TYPELAB_SET
   t.arg(lLineEnd);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
   if (lLineEnd < LINEEND_DEFAULT || lLineEnd > LINEEND_ROUND)
-    return t.refuse(FALSE, "no line end " + std::to_string(lLineEnd));
+    return refused(*ps, t, "GpiSetLineEnd " + std::to_string(lLineEnd), "no line end " + std::to_string(lLineEnd));
   ps->line_end = lLineEnd;
   return t.ret(TRUE);
 }
@@ -75,11 +94,12 @@ BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
 BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
   trace::Line t(Id::GpiSetLineJoin);
   t.uses(trace::Handle::Space, hps);
+  lLineJoin = tl::api::live_long(Id::GpiSetLineJoin, t, lLineJoin);  // TYPELAB_SET
   t.arg(lLineJoin);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
   if (lLineJoin < LINEJOIN_DEFAULT || lLineJoin > LINEJOIN_MITRE)
-    return t.refuse(FALSE, "no line join " + std::to_string(lLineJoin));
+    return refused(*ps, t, "GpiSetLineJoin " + std::to_string(lLineJoin), "no line join " + std::to_string(lLineJoin));
   ps->line_join = lLineJoin;
   return t.ret(TRUE);
 }
@@ -87,6 +107,8 @@ BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
 BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
   trace::Line t(Id::GpiMove);
   t.uses(trace::Handle::Space, hps);
+  POINTL set;
+  pptlPoint = tl::api::live(Id::GpiMove, t, pptlPoint, &set);  // TYPELAB_SET
   if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -98,6 +120,8 @@ BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
 LONG GpiLine(HPS hps, const POINTL* pptlEndPoint) {
   trace::Line t(Id::GpiLine);
   t.uses(trace::Handle::Space, hps);
+  POINTL set;
+  pptlEndPoint = tl::api::live(Id::GpiLine, t, pptlEndPoint, &set);  // TYPELAB_SET
   if (t.on() && pptlEndPoint) t.arg(trace::point(*pptlEndPoint));
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(GPI_ERROR, kNoSpace);

@@ -1,9 +1,12 @@
 // Font entry points: logical fonts, their metrics, the public font list and
 // whether it changed since an anchor block last asked.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "core/files.h"
+#include "core/hash.h"
 #include "font/catalog.h"
 #include "font/metrics.h"
 #include "gpi/ps.h"
@@ -18,6 +21,28 @@ namespace font = tl::font;
 namespace trace = tl::trace;
 using tl::calls::Id;
 
+namespace {
+
+// Lists a face realised, once per trace, ahead of the line that realised
+// it: its name, file, size and FNV-1a checksum, so that a replay elsewhere
+// can tell when it gets another face:
+// '# face "Nimbus Sans" NimbusSans-Regular.otf size 53228 fnv1a 0123456789abcdef'.
+void list_face(trace::Line& t, const font::FaceRef& face) {
+  if (!face || face->file.empty()) return;
+  const std::string key = "face " + face->file + ":" + std::to_string(face->index);
+  if (trace::listed(key)) return;
+  std::string bytes;
+  const int error = tl::read_whole_file(face->file, off_t(1) << 31, &bytes);
+  char sum[24];
+  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(tl::fnv1a(bytes)));
+  const size_t slash = face->file.rfind('/');
+  t.list_once(key, "face " + trace::text(face->name.data(), long(face->name.size())) + " " +
+                       face->file.substr(slash == std::string::npos ? 0 : slash + 1) +
+                       (face->index ? " index " + std::to_string(face->index) : "") + " size " +
+                       (error ? "unknown" : std::to_string(bytes.size()) + " fnv1a " + sum));
+}
+}  // namespace
+
 LONG GpiCreateLogFont(HPS hps, const char* pName, LONG lLcid, const FATTRS* pfatAttrs) {
   trace::Line t(Id::GpiCreateLogFont);
   t.uses(trace::Handle::Space, hps);
@@ -30,6 +55,7 @@ LONG GpiCreateLogFont(HPS hps, const char* pName, LONG lLcid, const FATTRS* pfat
   if (lLcid < 1 || lLcid > 254) return t.refuse(GPI_ERROR, "a local identifier outside 1..254");
   bool matched = false;
   if (!ps->create_font(lLcid, *pfatAttrs, &matched)) return t.refuse(GPI_ERROR, "the identifier is the selected font");
+  if (t.on()) list_face(t, ps->font_face(lLcid));
   return t.ret(matched ? FONT_MATCH : FONT_DEFAULT);
 }
 

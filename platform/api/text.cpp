@@ -1,4 +1,5 @@
 // Entry points of the character attributes and of text.
+#include "api/live_set.h"
 #include "gpi/ps.h"
 #include "trace/trace.h"
 #include "typelab/typelab.h"
@@ -11,11 +12,31 @@ using tl::calls::Id;
 
 namespace {
 POINTL plus(POINTL a, POINTL b) { return {a.x + b.x, a.y + b.y}; }
+
+// The face that drew a string, its file and how many of the string's
+// characters it has no glyph for: 'face "Nimbus Sans" NimbusSans-Regular.otf,
+// 0 missing'; a string it has no glyph for at all cannot show, which a
+// listing of faces (each in its own face) says.
+std::string face_note(PresSpace& ps, const char* text, long count) {
+  const tl::font::FaceInfo& info = ps.face_info();
+  tl::font::Face* f = ps.face();
+  const size_t missing = f ? tl::gpi::missing_characters(*f, text, int(count)).size() : size_t(count);
+  const size_t slash = info.file.rfind('/');
+  std::string note = "face \"" + info.name + "\" " + info.file.substr(slash == std::string::npos ? 0 : slash + 1) +
+                     ", " + std::to_string(missing) + " missing";
+  if (info.symbol)
+    note += ": a symbol face, its glyphs stand for other characters than these";
+  else if (count > 0 && missing == size_t(count))
+    note += ": the face cannot show this string";
+  return note;
+}
 }  // namespace
 
 BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
   trace::Line t(Id::GpiSetCharBox);
   t.uses(trace::Handle::Space, hps);
+  SIZEF set;
+  psizfxBox = tl::api::live(Id::GpiSetCharBox, t, psizfxBox, &set);  // TYPELAB_SET
   if (t.on() && psizfxBox) t.arg_fixed_pair(psizfxBox->cx, psizfxBox->cy);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -27,13 +48,18 @@ BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
 BOOL GpiSetCharShear(HPS hps, const POINTL* pptlShear) {
   trace::Line t(Id::GpiSetCharShear);
   t.uses(trace::Handle::Space, hps);
+  POINTL set;
+  pptlShear = tl::api::live(Id::GpiSetCharShear, t, pptlShear, &set);  // TYPELAB_SET
   if (t.on() && pptlShear) t.arg(trace::point(*pptlShear));
   PresSpace* ps = lookup_ps(hps);
   // A shear point with y = 0 would lay the glyphs flat on the baseline;
   // it is refused and the shear in force stays.
   if (!ps) return t.refuse(FALSE, kNoSpace);
   if (!pptlShear) return t.refuse(FALSE, "no point given");
-  if (pptlShear->y == 0) return t.refuse(FALSE, "a shear with y 0");
+  if (pptlShear->y == 0) {
+    tl::gpi::note_refusal(*ps, "GpiSetCharShear " + trace::point(*pptlShear), "a shear with y 0");
+    return t.refuse(FALSE, "a shear with y 0");
+  }
   ps->char_shear = *pptlShear;
   return t.ret(TRUE);
 }
@@ -41,11 +67,16 @@ BOOL GpiSetCharShear(HPS hps, const POINTL* pptlShear) {
 BOOL GpiSetCharAngle(HPS hps, const GRADIENTL* pgradlAngle) {
   trace::Line t(Id::GpiSetCharAngle);
   t.uses(trace::Handle::Space, hps);
+  GRADIENTL set;
+  pgradlAngle = tl::api::live(Id::GpiSetCharAngle, t, pgradlAngle, &set);  // TYPELAB_SET
   if (t.on() && pgradlAngle) t.arg(trace::point({pgradlAngle->x, pgradlAngle->y}));
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
   if (!pgradlAngle) return t.refuse(FALSE, "no direction given");
-  if (pgradlAngle->x == 0 && pgradlAngle->y == 0) return t.refuse(FALSE, "an angle of (0,0), which has no direction");
+  if (pgradlAngle->x == 0 && pgradlAngle->y == 0) {
+    tl::gpi::note_refusal(*ps, "GpiSetCharAngle (0,0)", "no direction");
+    return t.refuse(FALSE, "an angle of (0,0), which has no direction");
+  }
   ps->char_angle = *pgradlAngle;
   return t.ret(TRUE);
 }
@@ -53,6 +84,7 @@ BOOL GpiSetCharAngle(HPS hps, const GRADIENTL* pgradlAngle) {
 BOOL GpiSetCharExtra(HPS hps, FIXED Extra) {
   trace::Line t(Id::GpiSetCharExtra);
   t.uses(trace::Handle::Space, hps);
+  Extra = tl::api::live_fixed(Id::GpiSetCharExtra, t, Extra);  // TYPELAB_SET
   t.arg_fixed(Extra);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -63,6 +95,7 @@ BOOL GpiSetCharExtra(HPS hps, FIXED Extra) {
 BOOL GpiSetCharBreakExtra(HPS hps, FIXED BreakExtra) {
   trace::Line t(Id::GpiSetCharBreakExtra);
   t.uses(trace::Handle::Space, hps);
+  BreakExtra = tl::api::live_fixed(Id::GpiSetCharBreakExtra, t, BreakExtra);  // TYPELAB_SET
   t.arg_fixed(BreakExtra);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -90,6 +123,8 @@ BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCCH pchString, LONG lCount2, PPOINT
 LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCCH pchString) {
   trace::Line t(Id::GpiCharStringAt);
   t.uses(trace::Handle::Space, hps);
+  POINTL set;
+  pptlPoint = tl::api::live(Id::GpiCharStringAt, t, pptlPoint, &set);  // TYPELAB_SET
   if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
   if (t.on()) t.arg(lCount).arg(trace::text(pchString, lCount));
   PresSpace* ps = lookup_ps(hps);
@@ -109,6 +144,7 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCCH pchStri
     const std::string list = trace::points(corners, 4);
     t.note("text " + std::to_string(number) + " box " + list.substr(1, list.size() - 2) + " end " +
            trace::point(plus(*pptlPoint, box[TXTBOX_CONCAT])));
+    t.note(face_note(*ps, pchString, lCount));
   }
   return t.ret(GPI_OK);
 }

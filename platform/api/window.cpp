@@ -3,6 +3,7 @@
 // (a handle) or 0 (none), since handles are left out of the trace.
 #include <string>
 
+#include "api/live_set.h"
 #include "trace/trace.h"
 #include "typelab/typelab.h"
 #include "win/window.h"
@@ -23,6 +24,7 @@ void message_args(trace::Line& t, ULONG msg, MPARAM mp1, MPARAM mp2) { t.arg(lon
 HAB WinInitialize(ULONG flOptions) {
   trace::Line t(Id::WinInitialize);
   t.arg(long(flOptions));
+  tl::api::check_live_set();  // TYPELAB_SET, checked before any window
   HAB h = System::get().initialize();
   t.made(trace::Handle::Anchor, h);
   // The window system has its driver now: the run's header goes first.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "core/fatal.h"
@@ -74,6 +75,29 @@ bool parse_sizes(const std::string& text, std::vector<ClientSize>* out, std::str
   return !out->empty();
 }
 
+// A TYPELAB_SET value: NAME#N or NAME#N:K, '=', then a value of the
+// trace's own forms (a number, a point or pair "(a,b)", a constant's name,
+// flags joined by '|'); whether it suits the call is checked when the run
+// starts. False for a malformed one.
+bool parse_set(const std::string& text, CallSet* out) {
+  const size_t hash = text.find('#'), eq = text.find('=');
+  if (hash == std::string::npos || eq == std::string::npos || hash == 0 || eq < hash) return false;
+  for (size_t i = 0; i < hash; ++i)
+    if (!std::isalpha(static_cast<unsigned char>(text[i]))) return false;
+  std::string which = text.substr(hash + 1, eq - hash - 1), arg = "1";
+  if (const size_t colon = which.find(':'); colon != std::string::npos) {
+    arg = which.substr(colon + 1);
+    which = which.substr(0, colon);
+  }
+  const std::optional<int> n = number(which, 100000000), k = number(arg, 16);
+  const std::string value = text.substr(eq + 1);
+  if (!n || *n < 1 || !k || *k < 1 || value.empty()) return false;
+  for (char c : value)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("()_,.-|+", c)) return false;
+  *out = {text.substr(0, hash), *n, *k, value};
+  return true;
+}
+
 // The settings, with the first bad value's line in *error (empty when all
 // are good).
 Settings read_settings(std::string* error) {
@@ -99,6 +123,11 @@ Settings read_settings(std::string* error) {
   s.trace = value_of("TYPELAB_TRACE");
   s.annotate = read_switch("TYPELAB_ANNOTATE", false, "off", "draw each string's marks", error);
   s.font_cache = read_switch("TYPELAB_FONT_CACHE", true, "no face records kept", "kept", error);
+  if (const std::string set = value_of("TYPELAB_SET"); !set.empty() && !parse_set(set, &s.set) && error->empty())
+    *error = bad("TYPELAB_SET",
+                 "CALL#N=VALUE (the N-th call of CALL gets VALUE for its first argument) or CALL#N:K=VALUE (for its "
+                 "K-th), such as GpiSetCharBox#2=(40,40)",
+                 set);
   return s;
 }
 

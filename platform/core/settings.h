@@ -18,6 +18,17 @@ struct ClientSize {
   int w = 0, h = 0;
 };
 
+// TYPELAB_SET: one argument of one call changed while the program runs,
+// "GpiSetCharBox#2=(40,40)" or "NAME#N:K=VALUE" for the K-th argument of
+// the trace line. The value is checked against the call's argument when
+// the run starts (api/live_set.h).
+struct CallSet {
+  std::string call;   // empty when unset
+  int number = 0;     // which of the call's calls in the run, from 1
+  int argument = 1;   // which argument of its trace line, from 1
+  std::string value;  // as the trace writes it, or a constant's name
+};
+
 struct Settings {
   std::string output;             // TYPELAB_OUTPUT: a picture to paint, "" for windows
   std::string size_text;          // TYPELAB_SIZE as given, "" when unset
@@ -26,6 +37,7 @@ struct Settings {
   std::string trace;              // TYPELAB_TRACE: the trace's path, "" for none
   bool annotate = false;          // TYPELAB_ANNOTATE=1
   bool font_cache = true;         // TYPELAB_FONT_CACHE, off with 0
+  CallSet set;                    // TYPELAB_SET
 };
 
 // The settings, read at the first call and checked: a bad value ends the

@@ -191,6 +191,7 @@ bool end_path(PresSpace& ps) { return ps.end_path(); }
 bool outline_path(PresSpace& ps) {
   if (!have_path(ps)) return false;
   Path p = std::move(*ps.take_finished());
+  note_line(ps, p, {cosmetic_width(ps.line_width), {}, {}}, true);  // for TYPELAB_ANNOTATE
   outline(ps, p, true);
   return true;
 }
@@ -210,7 +211,9 @@ static std::optional<Path> use_up_as_stroke(PresSpace& ps, bool kept) {
   // the anti-aliased edge and a cosmetic outline of a modified path.
   const Device& d = ps.device();
   const BoxD client = BoxD{-0.5, -0.5, d.width - 0.5, d.height - 0.5}.grown(2);
-  std::optional<Path> area = stroke::stroke_area(*ps.take_finished(), stroke_style(ps), &client, kept);
+  const stroke::StrokeStyle style = stroke_style(ps);
+  note_line(ps, *ps.finished(), style, false);  // for TYPELAB_ANNOTATE
+  std::optional<Path> area = stroke::stroke_area(*ps.take_finished(), style, &client, kept);
   return area;
 }
 

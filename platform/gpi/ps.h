@@ -87,6 +87,11 @@ class PresSpace {
   // selected lcid.
   bool create_font(long lcid, const FATTRS& attrs, bool* matched);
   bool select_font(long lcid);
+  // The face a defined lcid realised; null for one not defined.
+  font::FaceRef font_face(long lcid) const {
+    const auto f = fonts_.find(lcid);
+    return f == fonts_.end() ? nullptr : f->second.info;
+  }
   bool delete_font(long lcid);
 
   // Paths: the one being defined between GpiBeginPath and GpiEndPath, and
@@ -132,6 +137,8 @@ class PresSpace {
 
   // With TYPELAB_ANNOTATE: what the strings drawn so far used (gpi/annotate.h).
   std::vector<TextNote> notes;
+  std::vector<LineNote> line_notes;
+  std::vector<std::string> refusals;  // to mark at the next string or line
   // The strings drawn (or added to a path) in this space so far: the
   // trace and the annotations number them from 1.
   int texts = 0;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "core/fatal.h"
@@ -60,6 +61,7 @@ class File {
 // comment, the comment, and the handles it worked on and made.
 struct Pending {
   std::string body, notes;
+  std::string before;  // comment lines that go ahead of the line
   std::vector<std::pair<Handle, ULONG>> uses, made;
 };
 
@@ -77,6 +79,8 @@ struct Sink {
   int paint_w = -1, paint_h = -1;
   // The handles the lines written so far made, by kind, in line order.
   std::vector<ULONG> handles[kHandleKinds];
+  // The keys list_once() has written, in this file.
+  std::set<std::string> listed;
 
   // The comment naming handle h where the call works on another one than
   // the latest of its kind.
@@ -109,7 +113,7 @@ struct Sink {
       }
       if (!named.empty()) p.notes = " #" + named + (p.notes.empty() ? "" : " " + p.notes.substr(3));
       for (const auto& [kind, h] : p.made) handles[int(kind)].push_back(h);
-      text += p.body + p.notes + "\n";
+      text += p.before + p.body + p.notes + "\n";
     }
     pending.clear();
     return text;
@@ -155,7 +159,10 @@ void reset() {
   s.depth = 0;
   s.paint_w = s.paint_h = -1;
   for (std::vector<ULONG>& h : s.handles) h.clear();
+  s.listed.clear();
 }
+
+bool listed(const std::string& key) { return sink().listed.count(key) > 0; }
 
 void header(const std::string& facts) {
   Sink& s = sink();
@@ -215,16 +222,23 @@ void Line::start(const char* name) {
 }
 
 void Line::finish() {
+  note_replaced();
   Sink& s = sink();
   const Parts& p = *parts_;
   if (p.slot >= s.pending.size()) return;  // the trace was reset meanwhile
   Pending& out = s.pending[p.slot];
   out.body = p.line + " -> " + (p.result.empty() ? "?" : p.result) + p.outs;
   out.notes = p.notes;
+  out.before = p.before;
   out.uses = p.uses;
   out.made = p.made;
   if (--s.depth > 0 || !s.file.is_open()) return;
   s.write(s.flush());
+}
+
+Line& Line::list_once(const std::string& key, const std::string& text) {
+  if (on_ && sink().listed.insert(key).second) parts_->before += "# " + text + "\n";
+  return *this;
 }
 
 Line& Line::arg_fixed(FIXED v) {

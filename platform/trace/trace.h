@@ -23,6 +23,8 @@
 namespace tl::trace {
 
 bool enabled();
+// Whether list_once() has written `key` into the trace file already.
+bool listed(const std::string& key);
 // Flushes and closes the trace file; further lines open it again.
 void reset();
 // Writes the run's header, "# <program> pid <pid> <facts>", once per trace
@@ -98,6 +100,10 @@ class Line {
   Line& paint_region(const std::vector<RECTL>& rects);
   // Adds a name to the line's trailing comment; an empty name adds nothing.
   Line& note(const std::string& name);
+  // A comment line "# text" just before this line, once per trace file for
+  // each key: what the call brought in that the rest of the trace relies
+  // on (the faces it was made with).
+  Line& list_once(const std::string& key, const std::string& text);
   template <typename R>
   R ret(R r) {
     if (on_) parts_->result = std::to_string(static_cast<long>(r));
@@ -107,6 +113,7 @@ class Line {
   // "-> 0 # refused: a shear with y 0".
   template <typename R>
   R refuse(R r, const std::string& why) {
+    note_replaced();
     note("refused: " + why);
     return ret(r);
   }
@@ -114,6 +121,12 @@ class Line {
   // entry points return LONG, which holds every one of them.
   LONG ret(long r) { return ret(static_cast<LONG>(r)); }
   LONG refuse(long r, const std::string& why) { return refuse(static_cast<LONG>(r), why); }
+  // The value a live change (TYPELAB_SET) replaced: "set: was V", after
+  // the names of the line's values and before a refusal's reason.
+  Line& replaced(const std::string& was) {
+    if (on_) parts_->was = was;
+    return *this;
+  }
   bool on() const { return on_; }
 
  private:
@@ -121,7 +134,7 @@ class Line {
     const calls::Call* call = nullptr;
     size_t next_arg = 0;  // the table's argument the next one added is
     size_t slot = 0;
-    std::string line, result, outs, notes;
+    std::string line, result, outs, notes, before, was;
     std::vector<std::pair<Handle, ULONG>> uses, made;
   };
   void start(const char* name);
@@ -131,6 +144,9 @@ class Line {
   void name_next(const char* kinds, long v);
   void finish();
   void add(const std::string& s) { parts_->line += s; }
+  void note_replaced() {
+    if (on_ && !parts_->was.empty()) note("set: was " + std::exchange(parts_->was, ""));
+  }
 
   bool on_;
   std::unique_ptr<Parts> parts_;  // only while the trace is on

@@ -8,12 +8,14 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "calls/calls.h"
 #include "calls/format.h"
+#include "support/fonts.h"
 #include "support/process.h"
 #include "support/render.h"
 #include "support/temp_dir.h"
@@ -41,17 +43,19 @@ void write_lines(const std::string& path, const std::vector<std::string>& lines)
   for (const std::string& l : lines) out << l << "\n";
 }
 
-// Replays the trace `lines` into a PNG with `args` besides.
+// Replays the trace `lines` into a PNG with `args` besides, in this
+// process's environment with `env` applied.
 Replay replay(const std::vector<std::string>& lines, const std::vector<std::string>& args = {"--strict"},
-              TempDir* keep = nullptr) {
+              TempDir* keep = nullptr, testing_support::Env env = {}) {
   TempDir own;
   TempDir& dir = keep ? *keep : own;
   const std::string trace = dir.file("trace.txt"), png = dir.file("replay.png");
   write_lines(trace, lines);
   std::vector<std::string> all = {trace, "--output", png};
   all.insert(all.end(), args.begin(), args.end());
-  testing_support::Child child(TYPELAB_REPLAY, testing_support::environment({{"TYPELAB_TRACE", std::nullopt}}),
-                               dir.file("stderr.txt"), testing_support::Child::Streams::StdoutAndStderr, all);
+  env["TYPELAB_TRACE"] = std::nullopt;
+  testing_support::Child child(TYPELAB_REPLAY, testing_support::environment(env), dir.file("stderr.txt"),
+                               testing_support::Child::Streams::StdoutAndStderr, all);
   Replay r;
   const auto status = child.wait(std::chrono::minutes(2));
   r.error = child.output();
@@ -71,6 +75,43 @@ std::vector<std::string> programs() {
 }
 
 // --- Fidelity --------------------------------------------------------------
+
+// A trace lists the faces it was made with; a replay that realises another
+// face names both and goes on, and under --strict refuses.
+TEST(ReplayFaces, AReplayInOtherFacesWarnsNamingTheFaceAndStrictRefuses) {
+  const auto painted = testing_support::render("tlslant", "400x300");
+  ASSERT_EQ(painted.exit_code, 0) << painted.error;
+  const std::vector<std::string> raw = painted.trace.raw();
+  size_t listed = 0;
+  for (size_t i = 0; i + 1 < raw.size(); ++i)
+    if (raw[i].rfind("# face ", 0) == 0) {
+      ++listed;
+      EXPECT_TRUE(std::regex_match(raw[i], std::regex(R"re(# face "[^"]+" [^ ]+ size \d+ fnv1a [0-9a-f]{16})re")))
+          << raw[i];
+      EXPECT_EQ(raw[i + 1].rfind("GpiCreateLogFont ", 0), 0u) << raw[i + 1];
+    }
+  ASSERT_EQ(listed, 1u);
+  const std::string made =
+      raw[std::find_if(raw.begin(), raw.end(), [](const std::string& l) { return l.rfind("# face ", 0) == 0; }) -
+          raw.begin()]
+          .substr(8);
+  const std::string name = made.substr(0, made.find('"'));
+
+  // Only DejaVu Sans installed: Helvetica realises it instead.
+  testing_support::FontConfig fonts;
+  fonts.link(testing_support::kSans, "DejaVuSans.ttf");
+  const Replay warned = replay(raw, {}, nullptr, fonts.env());
+  ASSERT_EQ(warned.exit_code, 0) << warned.error;
+  EXPECT_TRUE(warned.wrote);
+  EXPECT_NE(warned.error.find("warning: line "), std::string::npos) << warned.error;
+  EXPECT_NE(warned.error.find("made with the face \"" + name + "\""), std::string::npos) << warned.error;
+  EXPECT_NE(warned.error.find("does not find"), std::string::npos) << warned.error;
+
+  const Replay refused = replay(raw, {"--strict"}, nullptr, fonts.env());
+  EXPECT_EQ(refused.exit_code, 1) << refused.error;
+  EXPECT_FALSE(refused.wrote);
+  EXPECT_NE(refused.error.find("made with the face \"" + name + "\""), std::string::npos) << refused.error;
+}
 
 class ReplayedProgram : public testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
@@ -355,19 +396,19 @@ TEST(ReplayInput, ALineThatCannotBeReadIsOneErrorNamingWhere) {
       {"an unknown call", with("GpiErase", "GpiEraseAll"),
        ":10:1: 'GpiEraseAll' is no call of the platform library: did you mean GpiErase?"},
       {"a misspelt call", with("GpiSetCharSet 1", "GpiSetCharSte 1"),
-       ":12:1: 'GpiSetCharSte' is no call of the platform library: did you mean GpiSetCharSet?"},
+       ":13:1: 'GpiSetCharSte' is no call of the platform library: did you mean GpiSetCharSet?"},
       {"a misspelt name", with("GpiSetColor 1", "GpiSetColor CLR_BLEU"),
-       ":23:13: 'CLR_BLEU' is neither a whole number nor a constant GpiSetColor takes there: did you mean CLR_BLUE?"},
+       ":24:13: 'CLR_BLEU' is neither a whole number nor a constant GpiSetColor takes there: did you mean CLR_BLUE?"},
       {"a name of another set", with("GpiSetClipPath 1 4", "GpiSetClipPath 1 FPATH_WINDING"),
-       ":22:18: 'FPATH_WINDING' is neither"},
-      {"a line without its result", with("GpiSetCharSet 1 -> 1", "GpiSetCharSet 1"), ":12:16:"},
-      {"a malformed point", with("GpiMove (0,0)", "GpiMove (0,0"), ":24:9:"},
-      {"one argument too many", with("GpiSetColor 1", "GpiSetColor 1 2"), ":23:15:"},
-      {"one argument too few", with("GpiSetClipPath 1 4", "GpiSetClipPath 1"), ":22:17:"},
+       ":23:18: 'FPATH_WINDING' is neither"},
+      {"a line without its result", with("GpiSetCharSet 1 -> 1", "GpiSetCharSet 1"), ":13:16:"},
+      {"a malformed point", with("GpiMove (0,0)", "GpiMove (0,0"), ":25:9:"},
+      {"one argument too many", with("GpiSetColor 1", "GpiSetColor 1 2"), ":24:15:"},
+      {"one argument too few", with("GpiSetClipPath 1 4", "GpiSetClipPath 1"), ":23:17:"},
       {"a handle never made", with("GpiErase -> 1", "GpiErase -> 1 # h=ps2"), ":10:17:"},
-      {"a count beyond the string", with("GpiCharStringAt (-85,35) 6", "GpiCharStringAt (-85,35) 7"), ":20:26:"},
+      {"a count beyond the string", with("GpiCharStringAt (-85,35) 6", "GpiCharStringAt (-85,35) 7"), ":21:26:"},
       {"an escape the trace never writes", with("GpiQueryTextBox 6 \"Hello!\"", "GpiQueryTextBox 6 \"Hell\\q!\""),
-       ":18:24:"},
+       ":19:24:"},
       {"an absurd size", with("# tlmask pid", "# tlmask pid 1 driver offscreen size 30000x30000 dpi 96 #"), ":1:"},
       {"a drawing call before any paint",
        [&] {

@@ -84,10 +84,10 @@ TEST(TraceFile, EachRunBeginsWithOneHeaderLine) {
     ASSERT_EQ(r.exit_code, 0) << r.error;
   }
   // Both runs appended to one file: a header each, first in its run, with
-  // its own process id.
+  // its own process id. The other comment lines list faces.
   std::vector<std::string> lines = file_lines(path), headers;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].rfind("#", 0) != 0) continue;
+    if (lines[i].rfind("#", 0) != 0 || lines[i].rfind("# face ", 0) == 0) continue;
     headers.push_back(lines[i]);
     ASSERT_LT(i + 1, lines.size());
     EXPECT_EQ(lines[i + 1], "WinInitialize 0 -> 1");
@@ -249,8 +249,9 @@ TEST(TraceFile, EachStringDrawnGivesItsNumberTextBoxAndEndInAComment) {
   auto p = [](LONG x, LONG y) { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; };
   std::string corners;
   for (int i = 0; i < 4; ++i) corners += (i ? "," : "") + p(10 + box[i].x, 20 + box[i].y);
-  EXPECT_EQ(raw[2], "GpiCharStringAt (10,20) 5 \"Hello\" -> 1 # text 1 box " + corners + " end " +
-                        p(10 + box[TXTBOX_CONCAT].x, 20 + box[TXTBOX_CONCAT].y));
+  const std::string want = "GpiCharStringAt (10,20) 5 \"Hello\" -> 1 # text 1 box " + corners + " end " +
+                           p(10 + box[TXTBOX_CONCAT].x, 20 + box[TXTBOX_CONCAT].y) + " face \"";
+  EXPECT_EQ(raw[2].substr(0, want.size()), want);
   EXPECT_EQ(raw[3].rfind("GpiCharStringAt (30,40) 2 \"He\" -> 1 # text 2 box (", 0), 0u) << raw[3];
 }
 
@@ -322,13 +323,13 @@ TEST_P(Annotated, MarksEachStringOverTheUnchangedPicture) {
   // Each kind of mark in its own colour, all of them in the legend in the
   // bottom-right corner, and the start point's colour at every start point
   // that lies in the picture.
-  for (int m = 0; m < tl::gpi::kMarks; ++m) {
+  for (int m = 0; m < tl::gpi::kTextMarks; ++m) {
     size_t in_legend = 0, anywhere = 0;
     for (int y = 0; y < b.height; ++y)
       for (int x = 0; x < b.width; ++x) {
         if (!of_mark(b.at(x, y), m) || of_mark(a.at(x, y), m)) continue;
         ++anywhere;
-        in_legend += x >= b.width - 240 && y >= b.height - 90;
+        in_legend += x >= b.width - 240 && y >= b.height - 160;
       }
     EXPECT_GT(in_legend, 10u) << "mark " << m;
     EXPECT_GT(anywhere, in_legend) << "mark " << m;
