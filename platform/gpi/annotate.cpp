@@ -16,6 +16,7 @@
 #include "gpi/labels.h"
 #include "gpi/ps.h"
 #include "gpi/render.h"
+#include "stroke/stroke.h"
 
 namespace tl::gpi {
 namespace {
@@ -344,14 +345,13 @@ void draw_line_note(cairo_t* c, const LineNote& n, Labels& labels) {
   size_t points = 0;
   for (const auto& f : figures) points += f.size();
   PointD anchor = figures.empty() || figures.front().empty() ? PointD{} : figures.front().front();
-  const std::string width = n.cosmetic ? decimal(n.style.width) + " pel outline" : "width " + decimal(n.style.width);
+  const std::string width = n.cosmetic ? decimal(n.width) + " pel outline" : "width " + decimal(n.width);
   if (n.cosmetic || points > 24) {
     // Text outlines and long figures: the width alone, at the first point.
-    labels.write(anchor, {{Mark::Line, width + (n.cosmetic ? ""
-                                                           : std::string(" ") + end_name(n.style.end) + " ends " +
-                                                                 join_name(n.style.join) + " joins")}});
+    labels.write(anchor,
+                 {{Mark::Line, width + (n.cosmetic ? "" : std::string(" ") + n.end + " ends " + n.join + " joins")}});
   } else {
-    const double r = std::max(4.0 * k, n.style.width / 2 + 2 * k);
+    const double r = std::max(4.0 * k, n.width / 2 + 2 * k);
     for (size_t f = 0; f < figures.size(); ++f) {
       const auto& pts = figures[f];
       if (pts.size() < 2) continue;
@@ -360,14 +360,14 @@ void draw_line_note(cairo_t* c, const LineNote& n, Labels& labels) {
           cairo_new_sub_path(c);
           cairo_arc(c, tip.x, tip.y, r, 0, 2 * M_PI);
           stroke_mark(c, Mark::Line, 1.5 * k, k);
-          labels.write({tip.x + r, tip.y}, {{Mark::Line, std::string(end_name(n.style.end)) + " end"}});
+          labels.write({tip.x + r, tip.y}, {{Mark::Line, n.end + " end"}});
         }
       const size_t first = closed[f] ? 0 : 1, last = closed[f] ? pts.size() : pts.size() - 1;
       for (size_t i = first; i < last; ++i) {
         cairo_new_sub_path(c);
         cairo_arc(c, pts[i].x, pts[i].y, 3 * k, 0, 2 * M_PI);
         fill_mark(c, Mark::Line, k);
-        labels.write(pts[i], {{Mark::Line, std::string(join_name(n.style.join)) + " join"}});
+        labels.write(pts[i], {{Mark::Line, n.join + " join"}});
       }
     }
     labels.write(anchor, {{Mark::Line, width}});
@@ -488,7 +488,7 @@ void note_text(PresSpace& ps, POINTL start, const char* text, long count, int nu
 
 void note_line(PresSpace& ps, const Path& path, const stroke::StrokeStyle& style, bool cosmetic) {
   if (!annotating()) return;
-  LineNote n{path, style, cosmetic, std::move(ps.refusals)};
+  LineNote n{path, style.width, end_name(style.end), join_name(style.join), cosmetic, std::move(ps.refusals)};
   ps.refusals.clear();
   ps.line_notes.push_back(std::move(n));
 }

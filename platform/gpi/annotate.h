@@ -16,8 +16,11 @@
 
 #include "core/geometry.h"
 #include "gpi/text.h"
-#include "stroke/stroke.h"
 #include "typelab/typelab.h"
+
+namespace tl::stroke {
+struct StrokeStyle;
+}
 
 namespace tl::gpi {
 
@@ -62,7 +65,8 @@ struct TextNote {
 
 struct LineNote {
   Path path;  // the figures stroked, world coordinates
-  stroke::StrokeStyle style;
+  double width = 1;
+  std::string end, join;  // the names of the line end and join ("flat", "mitre")
   bool cosmetic = false;  // outlined in cosmetic lines: a width in pels, no ends or joins of its own
   std::vector<std::string> refused;
 };
