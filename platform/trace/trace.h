@@ -21,6 +21,9 @@
 namespace tl::trace {
 
 bool enabled();
+// The caller's file and line for the next line to start (tl_call_site);
+// a line takes it, so a call the library makes itself names none.
+void call_site(const char* file, int line);
 // Flushes and closes the trace file; further lines open it again.
 void reset();
 // Writes the run's header, "# <program> pid <pid> <facts>", once per trace
@@ -94,6 +97,8 @@ class Line {
  private:
   struct Parts {
     size_t slot = 0;
+    const char* site_file = nullptr;
+    int site_line = 0;
     std::string line, result, outs, notes;
     std::vector<std::pair<Handle, ULONG>> uses, made;
   };

@@ -5,9 +5,9 @@
 // out of a token.
 #pragma once
 
-#include "typelab/typelab.h"
 #include "support/env.h"
 #include "support/temp_dir.h"
+#include "typelab/typelab.h"
 
 #include <string>
 #include <string_view>
@@ -33,6 +33,11 @@ Call parse_call(const std::string& line);
 // A line without its trailing comment (" # WM_PAINT"); a " # " inside a
 // quoted string is text, not a comment.
 std::string strip_comment(const std::string& line);
+
+// A line without the source its comment names (" at shell/main.cpp:14"),
+// and lines likewise: for tests of what the rest of a comment says.
+std::string without_site(const std::string& line);
+std::vector<std::string> without_sites(const std::vector<std::string>& lines);
 
 // A trace, its lines parsed once; iterating goes over the lines as text.
 // Comment lines ("# ...") are left out and trailing comments cut off; raw()
