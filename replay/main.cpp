@@ -24,11 +24,13 @@
 
 #include "replay/player.h"
 #include "replay/reader.h"
+#include "replay/state.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: typelab-replay TRACE [--output FILE] [--size WxH] [--dpi N] [--until N] [--strict] [--steps DIR]\n";
+    "usage: typelab-replay TRACE [--output FILE] [--size WxH] [--dpi N] [--until N] [--strict] [--steps DIR]\n"
+    "       typelab-replay TRACE --state N | --pel X,Y\n";
 
 [[noreturn]] void misuse(const std::string& why) {
   std::fprintf(stderr, "typelab-replay: %s\n%s", why.c_str(), kUsage);
@@ -44,7 +46,8 @@ struct Options {
   std::string trace, output, steps;
   std::optional<std::pair<int, int>> size;
   std::optional<int> dpi;
-  size_t until = 0;
+  size_t until = 0, state = 0;
+  std::optional<std::pair<long, long>> pel;
   bool strict = false;
 };
 
@@ -84,7 +87,8 @@ Options parse(int argc, char** argv) {
       if (eq != std::string::npos) {
         value = a.substr(eq + 1);
         a = a.substr(0, eq);
-      } else if (a == "--output" || a == "--size" || a == "--dpi" || a == "--until" || a == "--steps") {
+      } else if (a == "--output" || a == "--size" || a == "--dpi" || a == "--until" || a == "--steps" ||
+                 a == "--state" || a == "--pel") {
         if (i + 1 >= argc) misuse(a + " needs a value");
         value = argv[++i];
       }
@@ -101,6 +105,13 @@ Options parse(int argc, char** argv) {
         o.until = size_t(whole(a, value, 1, 2000000000));
       } else if (a == "--steps") {
         o.steps = value;
+      } else if (a == "--state") {
+        o.state = size_t(whole(a, value, 1, 2000000000));
+      } else if (a == "--pel") {
+        const size_t comma = value.find(',');
+        if (comma == std::string::npos) misuse("--pel must be X,Y, got '" + value + "'");
+        o.pel = std::make_pair(whole(a, value.substr(0, comma), 0, replay::kMaxSide - 1),
+                               whole(a, value.substr(comma + 1), 0, replay::kMaxSide - 1));
       } else {
         misuse("unknown option '" + a + "'");
       }
@@ -224,6 +235,15 @@ int main(int argc, char** argv) {
     fail(o.trace + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.what(), 2);
   }
   if (trace.calls.empty()) fail(o.trace + ": no calls to replay", 2);
+  const std::vector<std::string> lines = split_lines(text);
+  if (o.state) {
+    if (o.state > lines.size())
+      fail(o.trace + ": no line " + std::to_string(o.state) + ", the trace has " + std::to_string(lines.size()), 2);
+    replay::StateFold fold(trace, lines);
+    std::printf("%s:%zu: %s\n%s", o.trace.c_str(), o.state, lines[o.state - 1].c_str(),
+                replay::describe(replay::items(fold.at(o.state))).c_str());
+    return 0;
+  }
   if (trace.setup.more_runs)
     std::fprintf(stderr, "typelab-replay: warning: %s holds more than one run; replaying the first\n", o.trace.c_str());
 
@@ -274,7 +294,6 @@ int main(int argc, char** argv) {
   });
 
   std::vector<std::pair<std::string, std::string>> steps;
-  const std::vector<std::string> lines = o.steps.empty() ? std::vector<std::string>{} : split_lines(text);
   if (!o.steps.empty()) {
     // A step ends the run from its call, and the library writes its picture
     // after the last size; so steps are those of the paints at that size.
