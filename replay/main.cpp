@@ -8,6 +8,7 @@
 // trace says (with --strict), or the picture could not be made; 2 a wrong
 // command line or a trace that cannot be read. On failure no picture is
 // left behind.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,9 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "replay/pel.h"
 #include "replay/player.h"
 #include "replay/reader.h"
 #include "replay/state.h"
+#include "replay/steps.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ const char kUsage[] =
 }
 
 struct Options {
-  std::string trace, output, steps;
+  std::string trace, output, steps, source = TYPELAB_SOURCE_ROOT;
   std::optional<std::pair<int, int>> size;
   std::optional<int> dpi;
   size_t until = 0, state = 0;
@@ -88,7 +91,7 @@ Options parse(int argc, char** argv) {
         value = a.substr(eq + 1);
         a = a.substr(0, eq);
       } else if (a == "--output" || a == "--size" || a == "--dpi" || a == "--until" || a == "--steps" ||
-                 a == "--state" || a == "--pel") {
+                 a == "--state" || a == "--pel" || a == "--source") {
         if (i + 1 >= argc) misuse(a + " needs a value");
         value = argv[++i];
       }
@@ -105,6 +108,8 @@ Options parse(int argc, char** argv) {
         o.until = size_t(whole(a, value, 1, 2000000000));
       } else if (a == "--steps") {
         o.steps = value;
+      } else if (a == "--source") {
+        o.source = value;
       } else if (a == "--state") {
         o.state = size_t(whole(a, value, 1, 2000000000));
       } else if (a == "--pel") {
@@ -152,58 +157,17 @@ void remove_scratch() {
   if (!scratch_path.empty()) unlink(scratch_path.c_str());
 }
 
-std::string html_escape(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    if (c == '<')
-      r += "&lt;";
-    else if (c == '>')
-      r += "&gt;";
-    else if (c == '&')
-      r += "&amp;";
-    else if (c == '"')
-      r += "&quot;";
-    else
-      r += c;
+// The folder of --pel's step pictures, removed however the process ends.
+std::string pel_dir;
+void remove_pel_dir() {
+  if (pel_dir.empty()) return;
+  if (DIR* d = opendir(pel_dir.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        unlink((pel_dir + "/" + e->d_name).c_str());
+    closedir(d);
   }
-  return r;
-}
-
-void write_index(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& steps,
-                 const std::string& source) {
-  std::ofstream out(dir + "/index.html");
-  out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << html_escape(source)
-      << " step by step</title>\n<style>body{font-family:sans-serif}img{border:1px solid #ccc;max-width:100%}"
-         "code{background:#f4f4f4;padding:2px 4px}</style></head><body>\n<h1>"
-      << html_escape(source) << "</h1>\n<p><button id=\"prev\">&larr; previous</button> "
-      << "<input id=\"at\" type=\"range\" min=\"0\" max=\"" << (steps.empty() ? 0 : steps.size() - 1)
-      << "\" value=\"0\"> <button id=\"next\">next &rarr;</button> <span id=\"n\"></span></p>\n"
-      << "<p><code id=\"line\"></code></p>\n<img id=\"pic\" alt=\"the picture after this call\">\n<script>\nconst "
-         "steps = [\n";
-  for (const auto& [file, line] : steps) {
-    std::string js;
-    for (char c : line) {
-      if (c == '\\' || c == '"') js += '\\';
-      if (c == '<') {
-        js += "\\x3C";
-        continue;
-      }
-      js += c;
-    }
-    out << "  [\"" << html_escape(file) << "\", \"" << js << "\"],\n";
-  }
-  out << "];\nconst at = document.getElementById('at');\n"
-         "function show(i) { i = Math.max(0, Math.min(steps.length - 1, i)); at.value = i;\n"
-         "  document.getElementById('pic').src = steps[i][0];\n"
-         "  document.getElementById('line').textContent = steps[i][1];\n"
-         "  document.getElementById('n').textContent = 'call ' + (i + 1) + ' of ' + steps.length; }\n"
-         "at.oninput = () => show(+at.value);\n"
-         "document.getElementById('prev').onclick = () => show(+at.value - 1);\n"
-         "document.getElementById('next').onclick = () => show(+at.value + 1);\n"
-         "document.onkeydown = e => { if (e.key === 'ArrowLeft') show(+at.value - 1);"
-         " if (e.key === 'ArrowRight') show(+at.value + 1); };\nif (steps.length) "
-         "show(0);\n</script>\n</body></html>\n";
-  if (!out) fail("cannot write \"" + dir + "/index.html\"");
+  rmdir(pel_dir.c_str());
 }
 
 // The lines of the file, for the steps' captions.
@@ -217,7 +181,19 @@ std::vector<std::string> split_lines(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options o = parse(argc, argv);
+  Options o = parse(argc, argv);
+  if (o.pel) {
+    // The step pictures a pel's history is read from go with the process.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/typelab-pel-XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) fail(std::string("cannot make a folder for the steps: ") + std::strerror(errno));
+    pel_dir = name.data();
+    std::atexit(remove_pel_dir);
+    o.steps = pel_dir;
+    o.output = pel_dir + "/picture.png";
+  }
   const std::string ext = extension(o.output);
   if (ext != ".png" && ext != ".svg" && ext != ".pdf")
     misuse("--output must end in .png, .svg or .pdf: '" + o.output + "'");
@@ -293,34 +269,10 @@ int main(int argc, char** argv) {
     return !o.strict;
   });
 
-  std::vector<std::pair<std::string, std::string>> steps;
+  std::optional<replay::StepRecorder> steps;
   if (!o.steps.empty()) {
-    // A step ends the run from its call, and the library writes its picture
-    // after the last size; so steps are those of the paints at that size.
-    size_t last_size = 0;
-    for (const replay::Call& c : trace.calls)
-      if (c.paint_size && !o.size) last_size = c.line;
-    player.on_draw([&, last_size](const replay::Call& c) {
-      if (c.line < last_size) return;
-      // A copy of the process finishes the paint as it stands and writes
-      // its picture; this one goes on.
-      char file[32];
-      std::snprintf(file, sizeof file, "step-%04zu%s", steps.size() + 1, ext.c_str());
-      std::fflush(nullptr);
-      const pid_t pid = fork();
-      if (pid < 0) fail(std::string("cannot start a step: ") + std::strerror(errno));
-      if (pid == 0) {
-        player.set_until(c.line);
-        player.finish();
-        const std::string to = o.steps + "/" + file;
-        std::_Exit(rename(scratch_path.c_str(), to.c_str()) == 0 ? 0 : 1);
-      }
-      int status = 0;
-      waitpid(pid, &status, 0);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail("the step at line " + std::to_string(c.line) + " wrote no picture");
-      steps.emplace_back(file, std::to_string(c.line) + ": " + (c.line <= lines.size() ? lines[c.line - 1] : ""));
-    });
+    steps.emplace(trace, player, o.steps, scratch_path, ext, bool(o.size));
+    if (!steps->first()) fail(o.trace + ": no call draws, so there are no steps", 2);
   }
 
   const bool whole_run = player.run();
@@ -336,7 +288,19 @@ int main(int argc, char** argv) {
   if (rename(scratch_path.c_str(), o.output.c_str()) != 0)
     fail("cannot write \"" + o.output + "\": " + std::strerror(errno));
   scratch_path.clear();
-  if (!o.steps.empty()) write_index(o.steps, steps, o.trace);
+  if (o.pel) {
+    try {
+      const auto changes =
+          replay::pel_history(o.steps, steps->steps(), "step-0000.png", lines, o.pel->first, o.pel->second);
+      std::printf("%s: pel (%ld,%ld): %zu calls changed it\n%s", o.trace.c_str(), o.pel->first, o.pel->second,
+                  changes.size(), replay::describe(changes).c_str());
+    } catch (const std::out_of_range& e) {
+      fail(o.trace + ": " + e.what(), 2);
+    }
+    return 0;
+  }
+  if (steps && !replay::write_step_page(o.steps, o.trace, trace, lines, steps->steps(), o.source))
+    fail("cannot write \"" + o.steps + "/index.html\"");
   if (player.differences() > 1)
     std::fprintf(stderr, "typelab-replay: warning: %zu calls in all returned other than the trace says\n",
                  player.differences());

@@ -57,12 +57,12 @@ std::pair<std::string, std::string> where_they_differ(const std::string& a, cons
   return {cut(a), cut(b)};
 }
 
+}  // namespace
+
 bool draws(const std::string& name) {
   return name == "GpiErase" || name == "GpiCharStringAt" || name == "GpiLine" || name == "GpiPolySpline" ||
          name == "GpiBox" || name == "GpiOutlinePath" || name == "GpiFillPath" || name == "GpiStrokePath";
 }
-
-}  // namespace
 
 ULONG Player::handle(const Call& c) const {
   switch (c.handle.form) {
