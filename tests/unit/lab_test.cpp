@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +51,17 @@ Ran run(const std::string& tool, const std::vector<std::string>& args, TempDir& 
   const auto status = child.wait(std::chrono::minutes(2));
   r.output = child.output();
   if (status) r.exit_code = testing_support::exit_code(*status);
+  return r;
+}
+
+// What --dump-dom writes for text: &, < and > escaped.
+std::string html_unescaped(const std::string& s) {
+  std::string r = s;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}}) {
+    std::string out;
+    for (size_t i = 0; i < r.size(); ++i) out += r.compare(i, 1, from) == 0 ? to : r.substr(i, 1);
+    r = out;
+  }
   return r;
 }
 
@@ -189,6 +204,210 @@ TEST(TraceState, PrintsTheStateOrRefusesALineBeyondTheTrace) {
     EXPECT_EQ(r.output.find("typelab-replay: "), 0u) << r.output;
   }
   EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"output.txt"});
+}
+
+// --- The history of a pel, and the step pictures -------------------------
+
+// The calls tlslant makes that draw.
+bool draws(const std::string& name) { return name == "GpiErase" || name == "GpiCharStringAt"; }
+
+// tlslant at 800x600 in the machine's fonts, its trace written to dir.
+struct Slant {
+  testing_support::Render painted;
+  std::string trace;
+};
+Slant slant(TempDir& dir) {
+  Slant s{testing_support::render("tlslant", "800x600"), dir.file("tlslant.trace")};
+  std::ofstream(s.trace) << joined(s.painted.trace.raw());
+  return s;
+}
+
+// The unit edges between changed and unchanged pels of two pictures, as
+// "x y h" and "x y v" from the top-left corner.
+std::set<std::string> changed_edges(const testing_support::Image& a, const testing_support::Image& b) {
+  auto changed = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < b.width && y < b.height && a.at(x, y) != b.at(x, y);
+  };
+  std::set<std::string> edges;
+  for (int y = 0; y <= b.height; ++y)
+    for (int x = 0; x <= b.width; ++x) {
+      if (x < b.width && changed(x, y - 1) != changed(x, y))
+        edges.insert(std::to_string(x) + " " + std::to_string(y) + " h");
+      if (y < b.height && changed(x - 1, y) != changed(x, y))
+        edges.insert(std::to_string(x) + " " + std::to_string(y) + " v");
+    }
+  return edges;
+}
+
+// The unit edges an outline path ("M3 4h2M5 6v1") draws.
+std::set<std::string> path_edges(const std::string& d) {
+  std::set<std::string> edges;
+  std::istringstream in(d);
+  char m = 0, dir = 0;
+  int x = 0, y = 0, n = 0;
+  while (in >> m >> x >> y >> dir >> n)
+    for (int i = 0; i < n; ++i)
+      edges.insert(dir == 'h' ? std::to_string(x + i) + " " + std::to_string(y) + " h"
+                              : std::to_string(x) + " " + std::to_string(y + i) + " v");
+  return edges;
+}
+
+TEST(PelHistory, NamesTheCallsThatChangedAPelAsTheStepPicturesShowThem) {
+  TempDir dir;
+  const Slant s = slant(dir);
+  ASSERT_EQ(s.painted.exit_code, 0) << s.painted.error;
+  const std::string steps = dir.file("steps");
+  ASSERT_EQ(run(TYPELAB_REPLAY, {s.trace, "--steps", steps, "--output", dir.file("out.png")}, dir).exit_code, 0);
+  const replay::Trace trace = replay::read_trace(joined(s.painted.trace.raw()));
+  std::vector<size_t> drawn;  // the lines of the steps, in order
+  for (const replay::Call& c : trace.calls)
+    if (draws(c.name)) drawn.push_back(c.line);
+  auto picture = [&](size_t i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/step-%04zu.png", i);
+    return testing_support::load_png(steps + name);
+  };
+
+  // A pel the first string inks, and one no string reaches: the history
+  // names the string's line, or the erase alone, and the colours of the
+  // step pictures on either side of each change.
+  const replay::Call* first_text = nullptr;
+  for (const replay::Call& c : trace.calls)
+    if (c.name == "GpiCharStringAt" && !first_text) first_text = &c;
+  ASSERT_NE(first_text, nullptr);
+  const size_t text_step = size_t(std::find(drawn.begin(), drawn.end(), first_text->line) - drawn.begin()) + 1;
+  const testing_support::Image before = picture(text_step - 1), after = picture(text_step);
+  POINTL inked{-1, -1};
+  for (int y = 0; y < after.height && inked.x < 0; ++y)
+    for (int x = 0; x < after.width && inked.x < 0; ++x)
+      if (after.at(x, y) != before.at(x, y) && after.at(x, y) < 0x404040) inked = {x, after.height - 1 - y};
+  ASSERT_GE(inked.x, 0);
+  struct Case {
+    POINTL pel;
+    std::vector<size_t> lines;
+  };
+  for (const Case& c : {Case{inked, {drawn[0], first_text->line}}, Case{{2, 2}, {drawn[0]}}}) {
+    const std::string pel = std::to_string(c.pel.x) + "," + std::to_string(c.pel.y);
+    SCOPED_TRACE(pel);
+    const Ran r = run(TYPELAB_REPLAY, {s.trace, "--pel", pel}, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::istringstream out(r.output);
+    std::string head, row;
+    std::getline(out, head);
+    for (size_t line : c.lines) {
+      ASSERT_TRUE(std::getline(out, row)) << r.output;
+      const size_t step = size_t(std::find(drawn.begin(), drawn.end(), line) - drawn.begin()) + 1;
+      char colours[32];
+      std::snprintf(colours, sizeof colours, "%06X -> %06X", picture(step - 1).world(c.pel.x, c.pel.y),
+                    picture(step).world(c.pel.x, c.pel.y));
+      EXPECT_EQ(row.rfind("line " + std::to_string(line) + ": " + colours, 0), 0u) << row;
+      if (line == first_text->line) {
+        EXPECT_NE(row.find(" string 1: GpiCharStringAt "), std::string::npos) << row;
+      }
+    }
+    EXPECT_FALSE(std::getline(out, row)) << r.output;
+  }
+
+  // Bad input: one line, exit 2, and no folder of steps left behind.
+  const std::string tmp = dir.file("tmp");
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {s.trace, "--pel", "800,10"}, {s.trace, "--pel", "10,600"}, {s.trace, "--pel", "10"}}) {
+    testing_support::Child child(TYPELAB_REPLAY, testing_support::environment({{"TMPDIR", tmp}}), dir.file("e.txt"),
+                                 testing_support::Child::Streams::StdoutAndStderr, args);
+    const auto status = child.wait(std::chrono::minutes(1));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(testing_support::exit_code(*status), 2) << args[2];
+    EXPECT_EQ(child.output().rfind("typelab-replay: ", 0), 0u) << child.output();
+    EXPECT_TRUE(files_in(tmp).empty()) << args[2];
+  }
+}
+
+// The step page in headless Chromium: every step shows its picture, the
+// outline runs exactly along the pels the step changed, and the source
+// pane marks the line the trace names.
+TEST(StepPage, ShowsEachStepsPictureChangedPelsAndSourceLineInChromium) {
+  TempDir dir;
+  const Slant s = slant(dir);
+  ASSERT_EQ(s.painted.exit_code, 0) << s.painted.error;
+  const std::string steps = dir.file("steps");
+  const Ran made = run(TYPELAB_REPLAY, {s.trace, "--steps", steps, "--output", dir.file("out.png")}, dir);
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+
+  // The page with a check that walks every step once the page has loaded
+  // and reports what each showed, in a <pre> that --dump-dom prints.
+  std::string page = testing_support::read_file(steps + "/index.html");
+  const size_t end = page.rfind("</body>");
+  ASSERT_NE(end, std::string::npos);
+  page.insert(end, R"(<pre id="report"></pre><script>
+window.addEventListener('load', async () => {
+  const pic = document.getElementById('pic'), lines = [];
+  for (let i = 0; i < steps.length; i++) {
+    show(i);
+    if (!pic.complete) await new Promise(r => { pic.onload = r; pic.onerror = r; });
+    const here = document.querySelector('#code .here');
+    lines.push([i + 1, pic.naturalWidth, pic.naturalHeight, document.getElementById('where').textContent,
+                here ? here.textContent.slice(7, -1) : '', document.getElementById('outline').getAttribute('d')].join('\t'));
+  }
+  document.getElementById('report').textContent = lines.join('\n');
+  document.body.dataset.checked = 'yes';
+});
+</script>
+)");
+  std::ofstream(steps + "/check.html") << page;
+  std::vector<std::string> args = {"--headless",
+                                   "--disable-gpu",
+                                   "--disable-quic",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--allow-file-access-from-files",
+                                   "--virtual-time-budget=20000",
+                                   "--user-data-dir=" + dir.file("profile"),
+                                   "--dump-dom",
+                                   "file://" + steps + "/check.html"};
+  if (geteuid() == 0) args.insert(args.begin(), "--no-sandbox");
+  testing_support::Child chromium("/usr/bin/chromium", testing_support::environment({}), dir.file("chromium.txt"),
+                                  testing_support::Child::Streams::StdoutAndStderr, args);
+  const auto status = chromium.wait(std::chrono::minutes(2));
+  ASSERT_TRUE(status) << "chromium did not finish";
+  const std::string dom = testing_support::read_file(dir.file("chromium.txt"));
+  ASSERT_NE(dom.find("data-checked=\"yes\""), std::string::npos) << chromium.output();
+  const size_t from = dom.find("<pre id=\"report\">") + 17, to = dom.find("</pre>", from);
+  std::istringstream report(dom.substr(from, to - from));
+
+  const std::vector<std::string>& raw = s.painted.trace.raw();
+  const replay::Trace trace = replay::read_trace(joined(raw));
+  std::vector<size_t> drawn;
+  for (const replay::Call& c : trace.calls)
+    if (draws(c.name)) drawn.push_back(c.line);
+  size_t seen = 0;
+  testing_support::Image before = testing_support::load_png(steps + "/step-0000.png");
+  for (std::string row; std::getline(report, row); ++seen) {
+    std::vector<std::string> f;
+    std::istringstream cells(row);
+    for (std::string cell; std::getline(cells, cell, '\t');) f.push_back(cell);
+    ASSERT_EQ(f.size(), 6u) << row;
+    SCOPED_TRACE("step " + f[0]);
+    ASSERT_LT(seen, drawn.size());
+    char name[32];
+    std::snprintf(name, sizeof name, "/step-%04zu.png", seen + 1);
+    const testing_support::Image after = testing_support::load_png(steps + name);
+    EXPECT_EQ(f[1] + "x" + f[2], std::to_string(after.width) + "x" + std::to_string(after.height));
+    EXPECT_EQ(path_edges(f[5]), changed_edges(before, after));
+    const std::string& line = raw[drawn[seen] - 1];
+    const std::string site =
+        line.substr(line.find(" # at ") + 6, line.find(' ', line.find(" # at ") + 6) - line.find(" # at ") - 6);
+    EXPECT_EQ(f[3], site);
+    std::istringstream source(
+        testing_support::read_file(std::string(TYPELAB_SOURCE_DIR) + "/" + site.substr(0, site.find(':'))));
+    std::string text;
+    for (long n = std::stol(site.substr(site.find(':') + 1)); n > 0 && std::getline(source, text);) --n;
+    EXPECT_EQ(f[4], html_unescaped(text));
+    before = after;
+  }
+  EXPECT_EQ(seen, drawn.size());
 }
 
 }  // namespace
