@@ -410,4 +410,151 @@ window.addEventListener('load', async () => {
   EXPECT_EQ(seen, drawn.size());
 }
 
+// --- Two runs compared ------------------------------------------------------
+
+// The README's alias file, from its "Choosing fonts" section.
+std::string readme_alias_file() {
+  const std::string readme = testing_support::read_file(std::string(TYPELAB_SOURCE_DIR) + "/README.md");
+  const size_t open = readme.find("```xml\n", readme.find("\n## Choosing fonts"));
+  if (open == std::string::npos) return "";
+  return readme.substr(open + 7, readme.find("```", open + 7) - open - 7);
+}
+
+// The text boxes a trace's strings give in their comments, as corners
+// (top left, bottom left, top right, bottom right).
+std::vector<std::vector<POINTL>> text_boxes(const std::vector<std::string>& lines) {
+  std::vector<std::vector<POINTL>> boxes;
+  for (const std::string& l : lines) {
+    const size_t at = l.find(" box (");
+    if (l.rfind("GpiCharStringAt ", 0) != 0 || at == std::string::npos) continue;
+    std::vector<POINTL> c(4);
+    if (std::sscanf(l.c_str() + at, " box (%d,%d),(%d,%d),(%d,%d),(%d,%d)", &c[0].x, &c[0].y, &c[1].x, &c[1].y, &c[2].x,
+                    &c[2].y, &c[3].x, &c[3].y) == 8)
+      boxes.push_back(c);
+  }
+  return boxes;
+}
+
+// Whether world point p lies within `margin` pels of the box.
+bool near_box(const std::vector<POINTL>& c, POINTL p, int margin) {
+  const POINTL ring[4] = {c[0], c[2], c[3], c[1]};
+  for (int dx = -margin; dx <= margin; ++dx)
+    for (int dy = -margin; dy <= margin; ++dy) {
+      int pos = 0, neg = 0;
+      for (int k = 0; k < 4; ++k) {
+        const POINTL a = ring[k], b = ring[(k + 1) % 4];
+        const long cross = long(b.x - a.x) * (p.y + dy - a.y) - long(b.y - a.y) * (p.x + dx - a.x);
+        pos += cross > 0;
+        neg += cross < 0;
+      }
+      if (pos == 0 || neg == 0) return true;
+    }
+  return false;
+}
+
+// The difference pane of a compare picture: its third, after two gaps.
+testing_support::Image difference_pane(const testing_support::Image& all, int width) {
+  testing_support::Image d;
+  d.width = width;
+  d.height = all.height;
+  const int from = all.width - width;
+  for (int y = 0; y < all.height; ++y)
+    for (int x = 0; x < width; ++x) d.pixels.push_back(all.at(from + x, y));
+  return d;
+}
+
+TEST(Compare, ATraceAgainstItselfHasNoDifference) {
+  TempDir dir;
+  const Slant s = slant(dir);
+  const Ran r = run(TYPELAB_COMPARE, {s.trace, s.trace, "--output", dir.file("same.png")}, dir);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("0 calls differ, 0 only in A, 0 only in B; 0 strings' boxes moved; 0 pels differ"),
+            std::string::npos)
+      << r.output;
+  const testing_support::Image all = testing_support::load_png(dir.file("same.png"));
+  ASSERT_EQ(all.width, 3 * 800 + 2 * 8);
+  for (uint32_t p : difference_pane(all, 800).pixels) ASSERT_EQ(p, 0xFFFFFFu);
+}
+
+// The README's edit of tlslant's trace: that line is the one difference,
+// and the 45-degree string's box the one that moved.
+TEST(Compare, AnEditedLineIsTheOneDifferenceAndItsStringsBoxMoved) {
+  TempDir dir;
+  const Slant s = slant(dir);
+  std::vector<std::string> lines = s.painted.trace.raw();
+  size_t edited = 0;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind("GpiSetCharShear (70,70) -> 1", 0) == 0) {
+      lines[i].replace(0, 28, "GpiSetCharShear (70,-70) -> 1");
+      edited = i + 1;
+    }
+  ASSERT_GT(edited, 0u);
+  std::ofstream(dir.file("edited.trace")) << joined(lines);
+  const Ran r = run(TYPELAB_COMPARE, {s.trace, dir.file("edited.trace"), "--output", dir.file("c.png")}, dir);
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  const std::string n = std::to_string(edited);
+  EXPECT_NE(r.output.find("first difference: A line " + n + ", B line " + n + "\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("  argument 1: (70,70) -> (70,-70)\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\n1 calls differ, 0 only in A, 0 only in B; 1 strings' boxes moved;"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("  string 3 (A:" + std::to_string(edited + 1) + ", B:" + std::to_string(edited + 1) +
+                          ") \"Character Shear (45.0) degrees\": "),
+            std::string::npos)
+      << r.output;
+}
+
+// The README's alias file, tlslant run with and without it: every pel that
+// differs lies in a string's text box of one run or the other.
+TEST(Compare, AnotherFontChangesTheTextBoxesAlone) {
+  TempDir dir;
+  const std::string conf = dir.file("my-fonts.conf");
+  std::ofstream(conf) << readme_alias_file();
+  const testing_support::Env env = {{"FONTCONFIG_FILE", conf}, {"XDG_CACHE_HOME", dir.file("cache")}};
+  const testing_support::Render plain = testing_support::render("tlslant", "800x600"),
+                                aliased = testing_support::render("tlslant", "800x600", 96, env);
+  ASSERT_EQ(aliased.exit_code, 0) << aliased.error;
+  const Ran r = run(TYPELAB_COMPARE,
+                    {"tlslant", "tlslant,FONTCONFIG_FILE=" + conf + ",XDG_CACHE_HOME=" + dir.file("cache"), "--output",
+                     dir.file("fonts.png")},
+                    dir);
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("DejaVu Sans"), std::string::npos) << r.output;
+  std::vector<std::vector<POINTL>> boxes = text_boxes(plain.trace.raw());
+  for (const auto& b : text_boxes(aliased.trace.raw())) boxes.push_back(b);
+  ASSERT_EQ(boxes.size(), 2 * 17u);
+  const testing_support::Image diff = difference_pane(testing_support::load_png(dir.file("fonts.png")), 800);
+  size_t differ = 0;
+  for (int y = 0; y < diff.height; ++y)
+    for (int x = 0; x < diff.width; ++x) {
+      if (diff.at(x, y) == 0xFFFFFFu) continue;
+      ++differ;
+      const POINTL p{x, diff.height - 1 - y};
+      ASSERT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const auto& b) { return near_box(b, p, 2); }))
+          << "(" << p.x << "," << p.y << ") differs outside every text box";
+    }
+  EXPECT_GT(differ, 0u);
+}
+
+TEST(Compare, RefusesTwoProgramsAndUnreadableInputWithOneLine) {
+  TempDir dir;
+  const Slant s = slant(dir);
+  const std::string other = std::string(TYPELAB_SOURCE_DIR) + "/docs/traces/tlturn.trace";
+  std::ofstream(dir.file("bad.trace")) << "# tlslant pid 1 driver offscreen size 8x6 dpi 96\nGpiNoSuchCall 1 -> 1\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  for (const Case& c : {Case{{s.trace, other}, "two programs do not compare"},
+                        Case{{s.trace, dir.file("bad.trace")}, "bad.trace:2:1: "},
+                        Case{{s.trace, dir.file("missing.trace")}, "neither a trace nor a program"}}) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--output", dir.file("out.png")});
+    const Ran r = run(TYPELAB_COMPARE, args, dir);
+    EXPECT_EQ(r.exit_code, 2) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+  }
+  for (const std::string& f : files_in(dir.path())) EXPECT_TRUE(f.find("out") != 0 || f == "output.txt") << f;
+}
+
 }  // namespace
