@@ -2,7 +2,10 @@
 // writes the picture they paint.
 //
 //   typelab-replay TRACE [--output FILE] [--size WxH] [--dpi N] [--until N]
-//                  [--strict] [--steps DIR]
+//                  [--strict] [--steps DIR [--source DIR]]
+//   typelab-replay TRACE --state N      the state in force at line N
+//   typelab-replay TRACE --pel X,Y      every call that changed that pel
+//   typelab-replay TRACE --watch        the picture, painted again at each save
 //
 // Exit status: 0 the picture is written; 1 a call returned other than the
 // trace says (with --strict), or the picture could not be made; 2 a wrong
@@ -28,12 +31,13 @@
 #include "replay/reader.h"
 #include "replay/state.h"
 #include "replay/steps.h"
+#include "replay/watch.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: typelab-replay TRACE [--output FILE] [--size WxH] [--dpi N] [--until N] [--strict] [--steps DIR]\n"
-    "       typelab-replay TRACE --state N | --pel X,Y\n";
+    "       typelab-replay TRACE --state N | --pel X,Y | --watch\n";
 
 [[noreturn]] void misuse(const std::string& why) {
   std::fprintf(stderr, "typelab-replay: %s\n%s", why.c_str(), kUsage);
@@ -51,7 +55,7 @@ struct Options {
   std::optional<int> dpi;
   size_t until = 0, state = 0;
   std::optional<std::pair<long, long>> pel;
-  bool strict = false;
+  bool strict = false, watch = false;
 };
 
 long whole(const std::string& opt, const std::string& v, long lo, long hi) {
@@ -83,6 +87,10 @@ Options parse(int argc, char** argv) {
     }
     if (a == "--strict") {
       o.strict = true;
+      continue;
+    }
+    if (a == "--watch") {
+      o.watch = true;
       continue;
     }
     if (a.rfind("--", 0) == 0) {
@@ -182,6 +190,12 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 int main(int argc, char** argv) {
   Options o = parse(argc, argv);
+  if (o.watch) {
+    std::vector<std::string> options;
+    if (o.size) options = {"--size", std::to_string(o.size->first) + "x" + std::to_string(o.size->second)};
+    if (o.dpi) options.insert(options.end(), {"--dpi", std::to_string(*o.dpi)});
+    return replay::watch(o.trace, options);
+  }
   if (o.pel) {
     // The step pictures a pel's history is read from go with the process.
     const char* tmp = std::getenv("TMPDIR");
@@ -200,9 +214,17 @@ int main(int argc, char** argv) {
 
   std::ifstream in(o.trace, std::ios::binary);
   if (!in) fail("cannot read \"" + o.trace + "\": " + std::strerror(errno), 2);
+  struct stat before {
+  }, after{};
+  stat(o.trace.c_str(), &before);
   std::ostringstream buffer;
   buffer << in.rdbuf();
   const std::string text = buffer.str();
+  // A file rewritten while it was read holds parts of two traces.
+  if (stat(o.trace.c_str(), &after) != 0 || after.st_size != before.st_size ||
+      after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+      text.size() != size_t(after.st_size))
+    fail(o.trace + ": the file changed while it was read", 2);
 
   replay::Trace trace;
   try {
