@@ -557,4 +557,37 @@ TEST(Compare, RefusesTwoProgramsAndUnreadableInputWithOneLine) {
   for (const std::string& f : files_in(dir.path())) EXPECT_TRUE(f.find("out") != 0 || f == "output.txt") << f;
 }
 
+// The README's compare picture, made again as ./typelab pictures makes it
+// (cmake/lab_pictures.cmake), matches the committed one: each channel
+// within 8 levels, as anti-aliasing may differ.
+TEST(LabPictures, TheComparePictureMatchesTheCommittedOne) {
+  TempDir dir;
+  const std::string source = TYPELAB_SOURCE_DIR;
+  std::string trace = testing_support::read_file(source + "/docs/traces/tlslant.trace");
+  const size_t at = trace.find("\nGpiSetCharShear (70,70) -> 1");
+  ASSERT_NE(at, std::string::npos);
+  trace.replace(at, 29, "\nGpiSetCharShear (70,-70) -> 1");
+  std::ofstream(dir.file("tlslant-edited.trace")) << trace;
+  testing_support::Child child(
+      TYPELAB_COMPARE,
+      testing_support::environment({{"TYPELAB_TRACE", std::nullopt},
+                                    {"HOME", dir.path()},
+                                    {"XDG_CONFIG_HOME", dir.file("config")},
+                                    {"XDG_CACHE_HOME", dir.file("cache")},
+                                    {"FONTCONFIG_FILE", source + "/docs/pictures/fonts.conf"}}),
+      dir.file("output.txt"), testing_support::Child::Streams::StdoutAndStderr,
+      {source + "/docs/traces/tlslant.trace", dir.file("tlslant-edited.trace"), "--output", dir.file("made.png")});
+  const auto status = child.wait(std::chrono::minutes(1));
+  ASSERT_TRUE(status);
+  EXPECT_EQ(testing_support::exit_code(*status), 1) << child.output();
+  const testing_support::Image made = testing_support::load_png(dir.file("made.png")),
+                               committed = testing_support::load_png(source + "/docs/pictures/lab/tlslant-compare.png");
+  ASSERT_EQ(made.width, committed.width);
+  ASSERT_EQ(made.height, committed.height);
+  for (size_t i = 0; i < made.pixels.size(); ++i)
+    for (int shift : {16, 8, 0})
+      ASSERT_LE(std::abs(int((made.pixels[i] >> shift) & 0xFF) - int((committed.pixels[i] >> shift) & 0xFF)), 8)
+          << "pel " << i % size_t(made.width) << "," << i / size_t(made.width);
+}
+
 }  // namespace
