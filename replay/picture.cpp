@@ -28,19 +28,35 @@ Picture read_png(const std::string& path) {
 }
 
 bool write_png(const std::string& path, const Picture& p) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(p.width);
-  image.height = png_uint_32(p.height);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<unsigned char> bytes(p.rgb.size() * 3);
-  for (size_t i = 0; i < p.rgb.size(); ++i) {
-    bytes[3 * i] = (p.rgb[i] >> 16) & 0xFF;
-    bytes[3 * i + 1] = (p.rgb[i] >> 8) & 0xFF;
-    bytes[3 * i + 2] = p.rgb[i] & 0xFF;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<unsigned char> row(size_t(p.width) * 3);
+  bool ok = false;
+  if (info && !setjmp(png_jmpbuf(png))) {
+    png_init_io(png, f);
+    // The fast setting, as the library writes its pictures: these are
+    // looked at, not kept small.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, png_uint_32(p.width), png_uint_32(p.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        const uint32_t v = p.at(x, y);
+        row[3 * size_t(x)] = (v >> 16) & 0xFF;
+        row[3 * size_t(x) + 1] = (v >> 8) & 0xFF;
+        row[3 * size_t(x) + 2] = v & 0xFF;
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    ok = true;
   }
-  return png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0 && ok;
 }
 
 std::string hex(uint32_t rgb) {
