@@ -220,10 +220,12 @@ int main(int argc, char** argv) {
   std::ostringstream buffer;
   buffer << in.rdbuf();
   const std::string text = buffer.str();
-  // A file rewritten while it was read holds parts of two traces.
-  if (stat(o.trace.c_str(), &after) != 0 || after.st_size != before.st_size ||
-      after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
-      text.size() != size_t(after.st_size))
+  // A file rewritten while it was read holds parts of two traces (a pipe
+  // has no size or time to tell).
+  if (S_ISREG(before.st_mode) &&
+      (stat(o.trace.c_str(), &after) != 0 || after.st_size != before.st_size ||
+       after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+       text.size() != size_t(after.st_size)))
     fail(o.trace + ": the file changed while it was read", 2);
 
   replay::Trace trace;
