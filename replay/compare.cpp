@@ -110,6 +110,43 @@ std::string last_line(const std::string& path) {
   return l.empty() ? "no message" : l.back();
 }
 
+// Two lists of calls' names paired where they match, in order: each pair
+// (i, j) an index into each list, kNone on the side that lacks it.
+using Pair = std::pair<size_t, size_t>;
+constexpr size_t kNone = size_t(-1);
+
+std::vector<Pair> align(const std::vector<std::string>& x, const std::vector<std::string>& y) {
+  const size_t n = x.size(), m = y.size();
+  std::vector<Pair> out;
+  if (n * m > 40'000'000) {
+    // Too many for the table: pair them in order.
+    for (size_t i = 0; i < std::max(n, m); ++i) out.push_back({i < n ? i : kNone, i < m ? i : kNone});
+    return out;
+  }
+  // The longest run of calls in common, by name, from each end of the rest.
+  std::vector<uint32_t> t((n + 1) * (m + 1), 0);
+  auto at = [&](size_t i, size_t j) -> uint32_t& { return t[i * (m + 1) + j]; };
+  for (size_t i = n; i-- > 0;)
+    for (size_t j = m; j-- > 0;) at(i, j) = x[i] == y[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+  size_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && x[i] == y[j]) {
+      out.push_back({i++, j++});
+    } else if (j >= m || (i < n && at(i + 1, j) >= at(i, j + 1))) {
+      out.push_back({i++, kNone});
+    } else {
+      out.push_back({kNone, j++});
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> names(const replay::Trace& t) {
+  std::vector<std::string> out;
+  for (const replay::Call& c : t.calls) out.push_back(c.name);
+  return out;
+}
+
 // One side: its trace's lines and its picture.
 struct Side {
   std::string name;  // as given
@@ -161,14 +198,16 @@ Side make_side(const std::string& given, const std::string& tag, const std::stri
     if (!size.empty()) argv.insert(argv.end(), {"--size", size});
     const int code = run(argv, {"TYPELAB_TRACE=" + trace_path}, err);
     if (code != 0) fail(what + ": the replay failed: " + last_line(err));
-    // The replay makes the trace's calls once each, in order.
-    size_t k = 0;
-    for (const std::string& line : split_lines(read_all(trace_path))) {
-      if (line.empty() || line[0] == '#') continue;
-      if (k >= s.made.size()) break;
-      if (line.substr(0, line.find(' ')) == s.trace.calls[k].name) s.made[k] = line;
-      ++k;
-    }
+    // The replay makes the trace's calls in its order, with calls of its
+    // own between them (the paints a window asks for): pair them by name.
+    std::vector<std::string> made, made_names;
+    for (const std::string& line : split_lines(read_all(trace_path)))
+      if (!line.empty() && line[0] != '#') {
+        made.push_back(line);
+        made_names.push_back(line.substr(0, line.find(' ')));
+      }
+    for (const auto& [i, j] : align(names(s.trace), made_names))
+      if (i != kNone && j != kNone) s.made[i] = made[j];
   }
   s.picture = replay::read_png(png);
   if (s.picture.empty()) fail(what + ": no picture");
@@ -229,40 +268,6 @@ std::vector<POINTL> corners(const std::string& box) {
     if (!in) break;
   }
   return p;
-}
-
-// The calls of both traces paired where they match, in order: each pair
-// (i, j) an index into each trace's calls, npos on the side that lacks it.
-using Pair = std::pair<size_t, size_t>;
-constexpr size_t kNone = size_t(-1);
-
-std::vector<Pair> align(const Side& a, const Side& b) {
-  const auto& x = a.trace.calls;
-  const auto& y = b.trace.calls;
-  const size_t n = x.size(), m = y.size();
-  std::vector<Pair> out;
-  if (n * m > 40'000'000) {
-    // Too many for the table: pair them in order.
-    for (size_t i = 0; i < std::max(n, m); ++i) out.push_back({i < n ? i : kNone, i < m ? i : kNone});
-    return out;
-  }
-  // The longest run of calls in common, by name, from each end of the rest.
-  std::vector<uint32_t> t((n + 1) * (m + 1), 0);
-  auto at = [&](size_t i, size_t j) -> uint32_t& { return t[i * (m + 1) + j]; };
-  for (size_t i = n; i-- > 0;)
-    for (size_t j = m; j-- > 0;)
-      at(i, j) = x[i].name == y[j].name ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
-  size_t i = 0, j = 0;
-  while (i < n || j < m) {
-    if (i < n && j < m && x[i].name == y[j].name) {
-      out.push_back({i++, j++});
-    } else if (j >= m || (i < n && at(i + 1, j) >= at(i, j + 1))) {
-      out.push_back({i++, kNone});
-    } else {
-      out.push_back({kNone, j++});
-    }
-  }
-  return out;
 }
 
 void draw_line(replay::Picture& p, POINTL a, POINTL b, uint32_t rgb) {
@@ -364,7 +369,7 @@ int main(int argc, char** argv) {
              ", B:" + std::to_string(y.line) + ") " + replay::text(x.text.data(), long(x.text.size())) + ": " +
              box_of(lx) + " -> " + box_of(ly) + "\n";
   };
-  for (const auto& [i, j] : align(a, b)) {
+  for (const auto& [i, j] : align(names(a.trace), names(b.trace))) {
     const replay::Call* x = i == kNone ? nullptr : &a.trace.calls[i];
     const replay::Call* y = j == kNone ? nullptr : &b.trace.calls[j];
     const std::string lx = x ? a.lines[x->line - 1] : "", ly = y ? b.lines[y->line - 1] : "";
