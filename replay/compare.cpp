@@ -440,8 +440,9 @@ int main(int argc, char** argv) {
       }
       out.rgb[o + size_t(2 * (w + gap) + col)] = d;
     }
-  std::printf("%zu calls differ, %zu only in A, %zu only in B; %zu strings' boxes moved; %zu pels differ\n", changed,
-              only_a, only_b, moved, pels);
+  std::printf(
+      "calls that differ: %zu, only in A: %zu, only in B: %zu; strings whose boxes moved: %zu; pels that differ: %zu\n",
+      changed, only_a, only_b, moved, pels);
   partial = output + ".partial.png";
   if (!replay::write_png(partial, out) || rename(partial.c_str(), output.c_str()) != 0)
     fail("cannot write \"" + output + "\"", 2);

@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
     try {
       const auto changes =
           replay::pel_history(o.steps, steps->steps(), "step-0000.png", lines, o.pel->first, o.pel->second);
-      std::printf("%s: pel (%ld,%ld): %zu calls changed it\n%s", o.trace.c_str(), o.pel->first, o.pel->second,
+      std::printf("%s: pel (%ld,%ld): calls that changed it: %zu\n%s", o.trace.c_str(), o.pel->first, o.pel->second,
                   changes.size(), replay::describe(changes).c_str());
     } catch (const std::out_of_range& e) {
       fail(o.trace + ": " + e.what(), 2);

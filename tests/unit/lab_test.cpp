@@ -468,7 +468,8 @@ TEST(Compare, ATraceAgainstItselfHasNoDifference) {
   const Slant s = slant(dir);
   const Ran r = run(TYPELAB_COMPARE, {s.trace, s.trace, "--output", dir.file("same.png")}, dir);
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("0 calls differ, 0 only in A, 0 only in B; 0 strings' boxes moved; 0 pels differ"),
+  EXPECT_NE(r.output.find(
+                "calls that differ: 0, only in A: 0, only in B: 0; strings whose boxes moved: 0; pels that differ: 0"),
             std::string::npos)
       << r.output;
   const testing_support::Image all = testing_support::load_png(dir.file("same.png"));
@@ -495,7 +496,8 @@ TEST(Compare, AnEditedLineIsTheOneDifferenceAndItsStringsBoxMoved) {
   const std::string n = std::to_string(edited);
   EXPECT_NE(r.output.find("first difference: A line " + n + ", B line " + n + "\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("  argument 1: (70,70) -> (70,-70)\n"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("\n1 calls differ, 0 only in A, 0 only in B; 1 strings' boxes moved;"), std::string::npos)
+  EXPECT_NE(r.output.find("\ncalls that differ: 1, only in A: 0, only in B: 0; strings whose boxes moved: 1;"),
+            std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("  string 3 (A:" + std::to_string(edited + 1) + ", B:" + std::to_string(edited + 1) +
                           ") \"Character Shear (45.0) degrees\": "),
