@@ -160,13 +160,12 @@ std::string Player::play_WinDestroyWindow(const Call&, ULONG h, size_t*) {
 }
 
 std::string Player::play_WinGetMsg(const Call& c, ULONG h, size_t*) {
-  // A paint at the size of the one before came of the client's own
-  // invalidation or of the server's exposures, which an off-screen replay
-  // has none of: the part it was for is made to need painting again. A
+  // A paint the display's exposures asked for has no cause in an
+  // off-screen replay: the part it was for is made to need painting. A
   // paint at a new size follows the resize, as the library's own does.
   const std::string paint = "1 QMSG{" + std::to_string(WM_PAINT) + ",";
   const std::vector<ULONG>& clients = handles_[int(Kind::Client)];
-  if (c.returned.rfind(paint, 0) == 0 && !c.paint_size && !clients.empty()) {
+  if (c.exposed && c.returned.rfind(paint, 0) == 0 && !c.paint_size && !clients.empty()) {
     if (c.paint_region.empty()) WinInvalidateRect(clients.back(), nullptr, FALSE);
     for (const RECTL& r : c.paint_region) WinInvalidateRect(clients.back(), &r, FALSE);
   }

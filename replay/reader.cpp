@@ -493,6 +493,8 @@ void read_comment(Call& c, const std::string& comment, size_t col, size_t line) 
       if (!parse_size(value("size="), &w, &h))
         throw ReadError(line, wcol, "'" + word + "' is not a client size within 32767x32767 and 100 million pels");
       c.paint_size = std::make_pair(w, h);
+    } else if (word == "exposed") {
+      c.exposed = true;
     } else if (word == "hps=given") {
       c.given_ps = true;
     }

@@ -57,6 +57,7 @@ struct Call {
   // The part of the client a paint is for, where not the whole of it
   // (WinGetMsg of a WM_PAINT: "rgn=(l,b,r,t),..."), in world coordinates.
   std::vector<RECTL> paint_region;
+  bool exposed = false;  // a paint the display's exposures asked for ("exposed")
   // What the handle-making calls made, by the trace's result.
   bool made = false;
 };

@@ -10,7 +10,6 @@ namespace trace = tl::trace;
 using tl::calls::Id;
 
 namespace {
-
 POINTL plus(POINTL a, POINTL b) { return {a.x + b.x, a.y + b.y}; }
 }  // namespace
 

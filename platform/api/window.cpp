@@ -113,8 +113,10 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
   if (t.on() && r && pqmsg->msg == WM_PAINT)
     if (const tl::win::Window* w = System::get().window(pqmsg->hwnd)) {
       t.paint_size(w->width, w->height);
-      // A paint of part of the client (an exposure) says which part.
+      // A paint of part of the client says which part, and one the
+      // display's exposures asked for says so: a replay has none.
       t.paint_region(System::get().update_rects(pqmsg->hwnd));
+      if (System::get().exposed(pqmsg->hwnd)) t.note("exposed");
     }
   return r;
 }

@@ -212,6 +212,7 @@ void System::handle(const display::Event& ev) {
     case display::Event::Type::Expose: {
       cairo_rectangle_int_t r{ev.rect.x, ev.rect.y, ev.rect.w, ev.rect.h};
       if (client->update) cairo_region_union_rectangle(client->update.get(), &r);
+      client->exposed = client->exposed || client->update;
       break;
     }
     case display::Event::Type::Close: post(hclient, WM_CLOSE, 0, 0); break;
@@ -294,6 +295,7 @@ HPS System::begin_paint(HWND hwnd, RECTL* rect) {
   if (!w->paint_ps) return NULLHANDLE;
   w->update.reset(cairo_region_create());
   w->size_redraw = false;
+  w->exposed = false;
   if (rect) {
     rect->xLeft = w->painted.x;
     rect->xRight = w->painted.x + w->painted.width;

@@ -49,6 +49,7 @@ struct Window {
   SurfacePtr back;            // client back buffer
   RegionPtr update;           // pixels to repaint, y down
   bool size_redraw = false;   // resized with CS_SIZEREDRAW: paint even with no area
+  bool exposed = false;       // the display asked for part of the update since the last paint
   HPS paint_ps = NULLHANDLE;  // inside WinBeginPaint .. WinEndPaint
   bool destroying = false;    // WM_DESTROY under way
   cairo_rectangle_int_t painted{};
@@ -80,6 +81,11 @@ class System {
   // The part of a client its next paint is for, as rectangles in world
   // coordinates (y up); empty when that is the whole client.
   std::vector<RECTL> update_rects(HWND hwnd);
+  // Whether the display's exposures asked for any of it.
+  bool exposed(HWND hwnd) {
+    const Window* w = windows_.get(hwnd);
+    return w && w->exposed;
+  }
   HAB anchor_of(HWND hwnd);
   Anchor* anchor(HAB hab) { return anchors_.get(hab); }
   Window* window(HWND hwnd) { return windows_.get(hwnd); }

@@ -109,6 +109,45 @@ INSTANTIATE_TEST_SUITE_P(SeveralSizes, ReplayedProgram,
                            return s;
                          });
 
+// The replay makes the very calls the program made: its own trace is the
+// program's, line for line and comment for comment (the class's style
+// and window data included), the header apart.
+class ReplayTrace : public testing::TestWithParam<std::tuple<std::string, std::string>> {};
+
+TEST_P(ReplayTrace, IsTheProgramsOwnCallForCall) {
+  const auto& [program, sizes] = GetParam();
+  const auto painted = testing_support::render(program, sizes);
+  ASSERT_EQ(painted.exit_code, 0) << painted.error;
+  TempDir dir;
+  const std::string trace = dir.file("trace.txt"), again = dir.file("again.txt");
+  write_lines(trace, painted.trace.raw());
+  testing_support::Child child(TYPELAB_REPLAY, testing_support::environment({{"TYPELAB_TRACE", again}}),
+                               dir.file("stderr.txt"), testing_support::Child::Streams::StdoutAndStderr,
+                               {trace, "--strict", "--output", dir.file("replay.png")});
+  const auto status = child.wait(std::chrono::minutes(2));
+  ASSERT_TRUE(status && testing_support::exit_code(*status) == 0) << child.output();
+  auto calls = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+      if (l.empty() || l[0] != '#') out.push_back(l);
+    return out;
+  };
+  const std::vector<std::string> want = calls(testing_support::read_file(trace));
+  EXPECT_GT(want.size(), 10u);
+  EXPECT_EQ(calls(testing_support::read_file(again)), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ReplayTrace,
+                         testing::Combine(testing::Values("tlslant", "tlmask", "StrokeCap", "TypeRoll"),
+                                          testing::Values("800x600", "320x200,800x600")),
+                         [](const auto& p) {
+                           std::string s = std::get<0>(p.param) + "_" + std::get<1>(p.param);
+                           for (char& c : s)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return s;
+                         });
+
 // --- Edits -----------------------------------------------------------------
 
 // The trace with the first line that starts with `from` starting with `to`

@@ -91,8 +91,10 @@ TEST_P(WindowTrace, ReplaysToWhatTheWindowShowedAfterResizesAndAnExposure) {
   ASSERT_TRUE(testing_support::wait_exit(child, name, &status));
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing_support::describe_status(status);
 
-  // A paint of part of the client says which part.
+  // A paint of part of the client says which part, and that the server
+  // asked for it.
   EXPECT_NE(testing_support::read_file(trace).find(" rgn=("), std::string::npos);
+  EXPECT_NE(testing_support::read_file(trace).find(" exposed"), std::string::npos);
 
   const std::string png = tmp().file("replay.png");
   Child replay(TYPELAB_REPLAY, environment({{"TYPELAB_TRACE", {}}, {"DISPLAY", {}}}), tmp().file("replay-output.txt"),
