@@ -272,6 +272,15 @@ int main(int argc, char** argv) {
     if (w < 1 || h < 1) fail(o.trace + ": the last paint's size " + sizes.substr(last) + " has no pels to write", 2);
   }
   const int dpi = o.dpi ? *o.dpi : trace.setup.dpi;
+  if (o.pel) {
+    // A pel outside the picture is refused before any call is made.
+    int w = 0, h = 0;
+    replay::parse_size(sizes.substr(sizes.rfind(',') == std::string::npos ? 0 : sizes.rfind(',') + 1), &w, &h);
+    if (o.pel->first >= w || o.pel->second >= h)
+      fail(o.trace + ": pel (" + std::to_string(o.pel->first) + "," + std::to_string(o.pel->second) +
+               ") lies outside the " + std::to_string(w) + "x" + std::to_string(h) + " picture",
+           2);
+  }
 
   if (!o.steps.empty()) {
     // The folder and any it lies in that are missing.
