@@ -347,7 +347,8 @@ window.addEventListener('load', async () => {
     if (!pic.complete) await new Promise(r => { pic.onload = r; pic.onerror = r; });
     const here = document.querySelector('#code .here');
     lines.push([i + 1, pic.naturalWidth, pic.naturalHeight, document.getElementById('where').textContent,
-                here ? here.textContent.slice(7, -1) : '', document.getElementById('outline').getAttribute('d')].join('\t'));
+                here ? here.textContent.slice(7, -1) : '', document.getElementById('outline').getAttribute('d'),
+                [...document.querySelectorAll('#state tr.changed td:first-child')].map(td => td.textContent).join(',')].join('\t'));
   }
   document.getElementById('report').textContent = lines.join('\n');
   document.body.dataset.checked = 'yes';
@@ -383,12 +384,14 @@ window.addEventListener('load', async () => {
   for (const replay::Call& c : trace.calls)
     if (draws(c.name)) drawn.push_back(c.line);
   size_t seen = 0;
+  std::vector<std::string> changed;  // by step, the state items marked
   testing_support::Image before = testing_support::load_png(steps + "/step-0000.png");
   for (std::string row; std::getline(report, row); ++seen) {
     std::vector<std::string> f;
     std::istringstream cells(row);
     for (std::string cell; std::getline(cells, cell, '\t');) f.push_back(cell);
-    ASSERT_EQ(f.size(), 6u) << row;
+    if (f.size() == 6) f.push_back("");  // no item changed
+    ASSERT_EQ(f.size(), 7u) << row;
     SCOPED_TRACE("step " + f[0]);
     ASSERT_LT(seen, drawn.size());
     char name[32];
@@ -405,9 +408,17 @@ window.addEventListener('load', async () => {
     std::string text;
     for (long n = std::stol(site.substr(site.find(':') + 1)); n > 0 && std::getline(source, text);) --n;
     EXPECT_EQ(f[4], html_unescaped(text));
+    changed.push_back(f[6]);
     before = after;
   }
   EXPECT_EQ(seen, drawn.size());
+  // The state pane marks what changed since the step before: the second
+  // string follows a new shear, the last one a shear refused (the 360.0
+  // line's), so its shear is the 337.5 line's.
+  ASSERT_GE(changed.size(), 3u);
+  EXPECT_NE(changed[2].find("character shear"), std::string::npos) << changed[2];
+  EXPECT_EQ(changed.back().find("character shear"), std::string::npos) << changed.back();
+  EXPECT_NE(changed.back().find("current position"), std::string::npos) << changed.back();
 }
 
 // --- Two runs compared ------------------------------------------------------
