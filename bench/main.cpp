@@ -30,8 +30,8 @@ bool take(const char* arg, const char* name, std::string* value) {
 
 const char kHelp[] =
     "usage: ./typelab bench [OPTIONS]\n"
-    "The ratio tables (launch to PNG, font listers, repaints, ./typelab run), then\n"
-    "the Google Benchmark timings.\n"
+    "The ratio tables (launch to PNG, font listers, repaints, ./typelab run, the\n"
+    "lab's tools over traces), then the Google Benchmark timings.\n"
     "  --quick         a short run: 3 rounds, no 1920x1080 launches, faces up to\n"
     "                  1,000, tables only\n"
     "  --rounds=N      paired rounds per group (default 7)\n"
@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
               bench_launch::script_table(ws, opt, &failures));
       section("Annotations, traces and live changes against the plain run (800x600, paired ratios)",
               bench_launch::marks_table(ws, opt, &failures));
+      section("The lab's tools over committed traces, each against the replay it is built on",
+              bench_launch::lab_table(ws, opt, &failures));
     } catch (const std::exception& e) {
       std::fprintf(stderr, "typelab_bench: %s\n", e.what());
       return 1;

@@ -51,5 +51,6 @@ std::string fonts_table(Workspace& ws, const Options& opt, int* failures);
 std::string repaint_table(Workspace& ws, const Options& opt, int* failures);
 std::string script_table(Workspace& ws, const Options& opt, int* failures);
 std::string marks_table(Workspace& ws, const Options& opt, int* failures);
+std::string lab_table(Workspace& ws, const Options& opt, int* failures);
 
 }  // namespace bench_launch

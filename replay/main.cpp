@@ -2,12 +2,16 @@
 // writes the picture they paint.
 //
 //   typelab-replay TRACE [--output FILE] [--size WxH] [--dpi N] [--until N]
-//                  [--strict] [--steps DIR]
+//                  [--strict] [--steps DIR [--source DIR]]
+//   typelab-replay TRACE --state N      the state in force at line N
+//   typelab-replay TRACE --pel X,Y      every call that changed that pel
+//   typelab-replay TRACE --watch        the picture, painted again at each save
 //
 // Exit status: 0 the picture is written; 1 a call returned other than the
 // trace says (with --strict), or the picture could not be made; 2 a wrong
 // command line or a trace that cannot be read. On failure no picture is
 // left behind.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,13 +27,18 @@
 #include <string>
 #include <vector>
 
+#include "replay/pel.h"
 #include "replay/player.h"
 #include "replay/reader.h"
+#include "replay/state.h"
+#include "replay/steps.h"
+#include "replay/watch.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: typelab-replay TRACE [--output FILE] [--size WxH] [--dpi N] [--until N] [--strict] [--steps DIR]\n"
+    "       typelab-replay TRACE --state N | --pel X,Y | --watch\n"
     "       typelab-replay --help | --version\n";
 
 [[noreturn]] void misuse(const std::string& why) {
@@ -43,11 +52,12 @@ const char kUsage[] =
 }
 
 struct Options {
-  std::string trace, output, steps;
+  std::string trace, output, steps, source = TYPELAB_SOURCE_ROOT;
   std::optional<std::pair<int, int>> size;
   std::optional<int> dpi;
-  size_t until = 0;
-  bool strict = false;
+  size_t until = 0, state = 0;
+  std::optional<std::pair<long, long>> pel;
+  bool strict = false, watch = false;
 };
 
 long whole(const std::string& opt, const std::string& v, long lo, long hi) {
@@ -85,12 +95,17 @@ Options parse(int argc, char** argv) {
       o.strict = true;
       continue;
     }
+    if (a == "--watch") {
+      o.watch = true;
+      continue;
+    }
     if (a.rfind("--", 0) == 0) {
       const size_t eq = a.find('=');
       if (eq != std::string::npos) {
         value = a.substr(eq + 1);
         a = a.substr(0, eq);
-      } else if (a == "--output" || a == "--size" || a == "--dpi" || a == "--until" || a == "--steps") {
+      } else if (a == "--output" || a == "--size" || a == "--dpi" || a == "--until" || a == "--steps" ||
+                 a == "--state" || a == "--pel" || a == "--source") {
         if (i + 1 >= argc) misuse(a + " needs a value");
         value = argv[++i];
       }
@@ -107,6 +122,15 @@ Options parse(int argc, char** argv) {
         o.until = size_t(whole(a, value, 1, 2000000000));
       } else if (a == "--steps") {
         o.steps = value;
+      } else if (a == "--source") {
+        o.source = value;
+      } else if (a == "--state") {
+        o.state = size_t(whole(a, value, 1, 2000000000));
+      } else if (a == "--pel") {
+        const size_t comma = value.find(',');
+        if (comma == std::string::npos) misuse("--pel must be X,Y, got '" + value + "'");
+        o.pel = std::make_pair(whole(a, value.substr(0, comma), 0, replay::kMaxSide - 1),
+                               whole(a, value.substr(comma + 1), 0, replay::kMaxSide - 1));
       } else {
         misuse("unknown option '" + a + "'");
       }
@@ -147,58 +171,17 @@ void remove_scratch() {
   if (!scratch_path.empty()) unlink(scratch_path.c_str());
 }
 
-std::string html_escape(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    if (c == '<')
-      r += "&lt;";
-    else if (c == '>')
-      r += "&gt;";
-    else if (c == '&')
-      r += "&amp;";
-    else if (c == '"')
-      r += "&quot;";
-    else
-      r += c;
+// The folder of --pel's step pictures, removed however the process ends.
+std::string pel_dir;
+void remove_pel_dir() {
+  if (pel_dir.empty()) return;
+  if (DIR* d = opendir(pel_dir.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        unlink((pel_dir + "/" + e->d_name).c_str());
+    closedir(d);
   }
-  return r;
-}
-
-void write_index(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& steps,
-                 const std::string& source) {
-  std::ofstream out(dir + "/index.html");
-  out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << html_escape(source)
-      << " step by step</title>\n<style>body{font-family:sans-serif}img{border:1px solid #ccc;max-width:100%}"
-         "code{background:#f4f4f4;padding:2px 4px}</style></head><body>\n<h1>"
-      << html_escape(source) << "</h1>\n<p><button id=\"prev\">&larr; previous</button> "
-      << "<input id=\"at\" type=\"range\" min=\"0\" max=\"" << (steps.empty() ? 0 : steps.size() - 1)
-      << "\" value=\"0\"> <button id=\"next\">next &rarr;</button> <span id=\"n\"></span></p>\n"
-      << "<p><code id=\"line\"></code></p>\n<img id=\"pic\" alt=\"the picture after this call\">\n<script>\nconst "
-         "steps = [\n";
-  for (const auto& [file, line] : steps) {
-    std::string js;
-    for (char c : line) {
-      if (c == '\\' || c == '"') js += '\\';
-      if (c == '<') {
-        js += "\\x3C";
-        continue;
-      }
-      js += c;
-    }
-    out << "  [\"" << html_escape(file) << "\", \"" << js << "\"],\n";
-  }
-  out << "];\nconst at = document.getElementById('at');\n"
-         "function show(i) { i = Math.max(0, Math.min(steps.length - 1, i)); at.value = i;\n"
-         "  document.getElementById('pic').src = steps[i][0];\n"
-         "  document.getElementById('line').textContent = steps[i][1];\n"
-         "  document.getElementById('n').textContent = 'call ' + (i + 1) + ' of ' + steps.length; }\n"
-         "at.oninput = () => show(+at.value);\n"
-         "document.getElementById('prev').onclick = () => show(+at.value - 1);\n"
-         "document.getElementById('next').onclick = () => show(+at.value + 1);\n"
-         "document.onkeydown = e => { if (e.key === 'ArrowLeft') show(+at.value - 1);"
-         " if (e.key === 'ArrowRight') show(+at.value + 1); };\nif (steps.length) "
-         "show(0);\n</script>\n</body></html>\n";
-  if (!out) fail("cannot write \"" + dir + "/index.html\"");
+  rmdir(pel_dir.c_str());
 }
 
 // The lines of the file, for the steps' captions.
@@ -212,16 +195,44 @@ std::vector<std::string> split_lines(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options o = parse(argc, argv);
+  Options o = parse(argc, argv);
+  if (o.watch) {
+    std::vector<std::string> options;
+    if (o.size) options = {"--size", std::to_string(o.size->first) + "x" + std::to_string(o.size->second)};
+    if (o.dpi) options.insert(options.end(), {"--dpi", std::to_string(*o.dpi)});
+    return replay::watch(o.trace, options);
+  }
+  if (o.pel) {
+    // The step pictures a pel's history is read from go with the process.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/typelab-pel-XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) fail(std::string("cannot make a folder for the steps: ") + std::strerror(errno));
+    pel_dir = name.data();
+    std::atexit(remove_pel_dir);
+    o.steps = pel_dir;
+    o.output = pel_dir + "/picture.png";
+  }
   const std::string ext = extension(o.output);
   if (ext != ".png" && ext != ".svg" && ext != ".pdf")
     misuse("--output must end in .png, .svg or .pdf: '" + o.output + "'");
 
   std::ifstream in(o.trace, std::ios::binary);
   if (!in) fail("cannot read \"" + o.trace + "\": " + std::strerror(errno), 2);
+  struct stat before {
+  }, after{};
+  stat(o.trace.c_str(), &before);
   std::ostringstream buffer;
   buffer << in.rdbuf();
   const std::string text = buffer.str();
+  // A file rewritten while it was read holds parts of two traces (a pipe
+  // has no size or time to tell).
+  if (S_ISREG(before.st_mode) &&
+      (stat(o.trace.c_str(), &after) != 0 || after.st_size != before.st_size ||
+       after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+       text.size() != size_t(after.st_size)))
+    fail(o.trace + ": the file changed while it was read", 2);
 
   replay::Trace trace;
   try {
@@ -230,6 +241,15 @@ int main(int argc, char** argv) {
     fail(o.trace + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.what(), 2);
   }
   if (trace.calls.empty()) fail(o.trace + ": no calls to replay", 2);
+  const std::vector<std::string> lines = split_lines(text);
+  if (o.state) {
+    if (o.state > lines.size())
+      fail(o.trace + ": no line " + std::to_string(o.state) + ", the trace has " + std::to_string(lines.size()), 2);
+    replay::StateFold fold(trace, lines);
+    std::printf("%s:%zu: %s\n%s", o.trace.c_str(), o.state, lines[o.state - 1].c_str(),
+                replay::describe(replay::items(fold.at(o.state))).c_str());
+    return 0;
+  }
   if (trace.setup.more_runs)
     std::fprintf(stderr, "typelab-replay: warning: %s holds more than one run; replaying the first\n", o.trace.c_str());
 
@@ -257,6 +277,15 @@ int main(int argc, char** argv) {
     if (w < 1 || h < 1) fail(o.trace + ": the last paint's size " + sizes.substr(last) + " has no pels to write", 2);
   }
   const int dpi = o.dpi ? *o.dpi : trace.setup.dpi;
+  if (o.pel) {
+    // A pel outside the picture is refused before any call is made.
+    int w = 0, h = 0;
+    replay::parse_size(sizes.substr(sizes.rfind(',') == std::string::npos ? 0 : sizes.rfind(',') + 1), &w, &h);
+    if (o.pel->first >= w || o.pel->second >= h)
+      fail(o.trace + ": pel (" + std::to_string(o.pel->first) + "," + std::to_string(o.pel->second) +
+               ") lies outside the " + std::to_string(w) + "x" + std::to_string(h) + " picture",
+           2);
+  }
 
   if (!o.steps.empty()) {
     // The folder and any it lies in that are missing.
@@ -291,35 +320,10 @@ int main(int argc, char** argv) {
     return !o.strict;
   });
 
-  std::vector<std::pair<std::string, std::string>> steps;
-  const std::vector<std::string> lines = o.steps.empty() ? std::vector<std::string>{} : split_lines(text);
+  std::optional<replay::StepRecorder> steps;
   if (!o.steps.empty()) {
-    // A step ends the run from its call, and the library writes its picture
-    // after the last size; so steps are those of the paints at that size.
-    size_t last_size = 0;
-    for (const replay::Call& c : trace.calls)
-      if (c.paint_size && !o.size) last_size = c.line;
-    player.on_draw([&, last_size](const replay::Call& c) {
-      if (c.line < last_size) return;
-      // A copy of the process finishes the paint as it stands and writes
-      // its picture; this one goes on.
-      char file[32];
-      (void)std::snprintf(file, sizeof file, "step-%04zu%s", steps.size() + 1, ext.c_str());
-      (void)std::fflush(nullptr);
-      const pid_t pid = fork();
-      if (pid < 0) fail(std::string("cannot start a step: ") + std::strerror(errno));
-      if (pid == 0) {
-        player.set_until(c.line);
-        player.finish();
-        const std::string to = o.steps + "/" + file;
-        std::_Exit(rename(scratch_path.c_str(), to.c_str()) == 0 ? 0 : 1);
-      }
-      int status = 0;
-      waitpid(pid, &status, 0);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail("the step at line " + std::to_string(c.line) + " wrote no picture");
-      steps.emplace_back(file, std::to_string(c.line) + ": " + (c.line <= lines.size() ? lines[c.line - 1] : ""));
-    });
+    steps.emplace(trace, player, o.steps, scratch_path, ext, bool(o.size));
+    if (!steps->first()) fail(o.trace + ": no call draws, so there are no steps", 2);
   }
 
   const bool whole_run = player.run();
@@ -335,7 +339,19 @@ int main(int argc, char** argv) {
   if (rename(scratch_path.c_str(), o.output.c_str()) != 0)
     fail("cannot write \"" + o.output + "\": " + std::strerror(errno));
   scratch_path.clear();
-  if (!o.steps.empty()) write_index(o.steps, steps, o.trace);
+  if (o.pel) {
+    try {
+      const auto changes =
+          replay::pel_history(o.steps, steps->steps(), "step-0000.png", lines, o.pel->first, o.pel->second);
+      std::printf("%s: pel (%ld,%ld): calls that changed it: %zu\n%s", o.trace.c_str(), o.pel->first, o.pel->second,
+                  changes.size(), replay::describe(changes).c_str());
+    } catch (const std::out_of_range& e) {
+      fail(o.trace + ": " + e.what(), 2);
+    }
+    return 0;
+  }
+  if (steps && !replay::write_step_page(o.steps, o.trace, trace, lines, steps->steps(), o.source))
+    fail("cannot write \"" + o.steps + "/index.html\"");
   if (player.differences() > 1)
     std::fprintf(stderr, "typelab-replay: warning: %zu calls in all returned other than the trace says\n",
                  player.differences());

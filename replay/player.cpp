@@ -85,12 +85,12 @@ std::pair<std::string, std::string> where_they_differ(const std::string& a, cons
   return {cut(a), cut(b)};
 }
 
+}  // namespace
+
 bool draws(const std::string& name) {
   const tl::calls::Call* c = tl::calls::find(name);
   return c && c->draws;
 }
-
-}  // namespace
 
 ULONG Player::handle(const Call& c) const {
   switch (c.handle.form) {
@@ -402,6 +402,9 @@ bool Player::run() {
     if (until_ && c.line > until_) break;
     size_t compare = 0;
     const bool drew = draws(c.name) && !in_path_;
+    // The call names the source its line names, so the replay's own trace
+    // is the program's, comments and all.
+    if (!c.site_file.empty()) tl_call_site(c.site_file.c_str(), c.site_line);
     const std::string got = play(c, &compare);
     if (drew && on_draw_) on_draw_(c);
     const std::string want = leading(c.returned, compare), mine = leading(got, compare);

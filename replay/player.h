@@ -16,6 +16,9 @@
 
 namespace replay {
 
+// Whether a call of that name draws (outside a path bracket).
+bool draws(const std::string& name);
+
 // The first call whose result differs from the trace's.
 struct Difference {
   size_t line = 0;

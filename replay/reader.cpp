@@ -433,6 +433,19 @@ void read_comment(Call& c, const std::string& comment, size_t col, size_t line) 
     const std::string word = comment.substr(i, end - i);
     const size_t wcol = col + i;
     auto value = [&](const char* key) { return word.substr(std::strlen(key)); };
+    if (i == 0 && word == "at" && end < comment.size()) {
+      // The source first: "at FILE:LINE"; anything else is no source.
+      const size_t to = std::min(comment.find(' ', end + 1), comment.size());
+      const std::string site = comment.substr(end + 1, to - end - 1);
+      const size_t colon = site.rfind(':');
+      if (colon != std::string::npos && colon > 0 && site.size() - colon >= 2 && site.size() - colon <= 10 &&
+          site.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+        c.site_file = site.substr(0, colon);
+        c.site_line = std::stoi(site.substr(colon + 1));
+        i = to + 1;
+        continue;
+      }
+    }
     if (word.rfind("h=", 0) == 0) {
       const std::string v = value("h=");
       HandleRef& h = c.handle;

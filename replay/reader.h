@@ -48,6 +48,10 @@ struct Call {
   bool rect_null = true;
   HandleRef handle;
   bool given_ps = false;  // WinBeginPaint given a space of its own
+  // The source that made the call, as the comment names it first
+  // ("at demos/tlslant/tlslant.cpp:41"); empty for a line that names none.
+  std::string site_file;
+  int site_line = 0;
   // What the trace says the call returned and wrote back, as one string
   // ("1 [(0,20),(0,-5)]"), and its column in the line.
   std::string returned;

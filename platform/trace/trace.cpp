@@ -60,7 +60,7 @@ class File {
 // A line waiting for the outermost call to return: its text up to the
 // comment, the comment, and the handles it worked on and made.
 struct Pending {
-  std::string body, notes;
+  std::string body, site, notes;
   std::string before;  // comment lines that go ahead of the line
   std::vector<std::pair<Handle, ULONG>> uses, made;
 };
@@ -106,7 +106,7 @@ struct Sink {
     std::string text;
     for (Pending& p : pending) {
       // Handles first, so that a refusal's reason ends the comment.
-      std::string named;
+      std::string named = p.site;
       for (const auto& [kind, h] : p.uses) {
         const std::string n = handle_note(kind, h);
         if (!n.empty()) named += " " + n;
@@ -123,6 +123,12 @@ struct Sink {
     // A trace cut short would pass for a program that made fewer calls.
     if (!file.write_all(text)) fatal("cannot write TYPELAB_TRACE file '" + path + "': " + std::strerror(errno));
   }
+};
+
+// The source of the entry point called next, until a line takes it.
+struct Site {
+  const char* file = nullptr;
+  int line = 0;
 };
 
 Sink& sink() {
@@ -149,6 +155,12 @@ Sink& sink() {
 }  // namespace
 
 bool enabled() { return sink().file.is_open(); }
+
+void call_site(const char* file, int line) {
+  Site& s = Runtime::get().use<Site>();
+  s.file = file;
+  s.line = line;
+}
 
 void reset() {
   Sink& s = sink();
@@ -214,6 +226,10 @@ void Line::name_next(const char* kinds, long v) {
 void Line::start(const char* name) {
   parts_ = std::make_unique<Parts>();
   parts_->line = name;
+  Site& at = Runtime::get().use<Site>();
+  parts_->site_file = at.file;
+  parts_->site_line = at.line;
+  at.file = nullptr;
   parts_->call = calls::find(name);
   Sink& s = sink();
   parts_->slot = s.pending.size();
@@ -228,6 +244,7 @@ void Line::finish() {
   if (p.slot >= s.pending.size()) return;  // the trace was reset meanwhile
   Pending& out = s.pending[p.slot];
   out.body = p.line + " -> " + (p.result.empty() ? "?" : p.result) + p.outs;
+  out.site = p.site_file ? " at " + std::string(p.site_file) + ":" + std::to_string(p.site_line) : "";
   out.notes = p.notes;
   out.before = p.before;
   out.uses = p.uses;

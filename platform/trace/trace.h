@@ -25,6 +25,9 @@ namespace tl::trace {
 bool enabled();
 // Whether list_once() has written `key` into the trace file already.
 bool listed(const std::string& key);
+// The caller's file and line for the next line to start (tl_call_site);
+// a line takes it, so a call the library makes itself names none.
+void call_site(const char* file, int line);
 // Flushes and closes the trace file; further lines open it again.
 void reset();
 // Writes the run's header, "# <program> pid <pid> <facts>", once per trace
@@ -134,6 +137,8 @@ class Line {
     const calls::Call* call = nullptr;
     size_t next_arg = 0;  // the table's argument the next one added is
     size_t slot = 0;
+    const char* site_file = nullptr;
+    int site_line = 0;
     std::string line, result, outs, notes, before, was;
     std::vector<std::pair<Handle, ULONG>> uses, made;
   };

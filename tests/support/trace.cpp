@@ -71,6 +71,19 @@ std::vector<Argument> arguments(const Call& call) {
 
 std::string strip_comment(const std::string& line) { return line.substr(0, replay::comment_start(line)); }
 
+std::string without_site(const std::string& line) {
+  const size_t cut = replay::comment_start(line);
+  if (cut == std::string::npos || line.compare(cut, 6, " # at ") != 0) return line;
+  const size_t end = line.find(' ', cut + 6);
+  return end == std::string::npos ? line.substr(0, cut) : line.substr(0, cut + 3) + line.substr(end + 1);
+}
+
+std::vector<std::string> without_sites(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines) out.push_back(without_site(l));
+  return out;
+}
+
 Trace::Trace(std::vector<std::string> lines) : raw_(std::move(lines)) {
   for (const std::string& l : raw_)
     if (l.empty() || l[0] != '#') lines_.push_back(strip_comment(l));

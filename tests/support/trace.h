@@ -45,6 +45,11 @@ std::vector<Argument> arguments(const Call& call);
 // quoted string is text, not a comment.
 std::string strip_comment(const std::string& line);
 
+// A line without the source its comment names (" at shell/main.cpp:14"),
+// and lines likewise: for tests of what the rest of a comment says.
+std::string without_site(const std::string& line);
+std::vector<std::string> without_sites(const std::vector<std::string>& lines);
+
 // A trace, its lines parsed once; iterating goes over the lines as text.
 // Comment lines ("# ...") are left out and trailing comments cut off; raw()
 // keeps the lines as written.

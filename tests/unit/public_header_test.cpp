@@ -65,6 +65,23 @@ TEST(PublicHeader, EveryEntryPointStatesItsContract) {
   }
 }
 
+// Every entry point is also the macro of typelab/site.h that names its
+// caller's source line, and the macros name nothing else.
+TEST(PublicHeader, EveryEntryPointNamesItsCallSite) {
+  std::vector<std::string> declared_names, macros;
+  for (const char* header : {"window.h", "graphics.h", "site.h"}) {
+    std::ifstream in(std::string(TYPELAB_SOURCE_DIR) + "/platform/include/typelab/" + header);
+    ASSERT_TRUE(in) << header;
+    for (std::string line; std::getline(in, line);) {
+      if (const std::string name = declared(line); !name.empty() && name != "tl_call_site")
+        declared_names.push_back(name);
+      if (line.rfind("#define ", 0) == 0 && line.find("(...) TL_AT_(") != std::string::npos)
+        macros.push_back(line.substr(8, line.find('(') - 8));
+    }
+  }
+  EXPECT_EQ(macros, declared_names);
+}
+
 TEST(PublicHeader, AMissingOrIncompleteContractIsFound) {
   const std::string text =
       "// GpiA: does a.\n// Refuses: nothing.\n// Returns: TRUE.\nBOOL GpiA(HPS hps);\n\n"

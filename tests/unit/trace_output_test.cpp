@@ -90,7 +90,7 @@ TEST(TraceFile, EachRunBeginsWithOneHeaderLine) {
     if (lines[i].rfind("#", 0) != 0 || lines[i].rfind("# face ", 0) == 0) continue;
     headers.push_back(lines[i]);
     ASSERT_LT(i + 1, lines.size());
-    EXPECT_EQ(lines[i + 1], "WinInitialize 0 -> 1");
+    EXPECT_EQ(testing_support::without_site(lines[i + 1]), "WinInitialize 0 -> 1");
   }
   ASSERT_EQ(headers.size(), 2u);
   EXPECT_EQ(lines[0], headers[0]);
@@ -109,7 +109,7 @@ TEST(TraceFile, EachRunBeginsWithOneHeaderLine) {
 TEST(TraceFile, NumbersThatStandForConstantsAreNamedInAComment) {
   auto r = render("StrokeCap", "320x200");
   ASSERT_EQ(r.exit_code, 0) << r.error;
-  const std::vector<std::string>& raw = r.trace.raw();
+  const std::vector<std::string> raw = testing_support::without_sites(r.trace.raw());
   for (const char* want : {
            "WinRegisterClass \"StrokeCap\" 4 0 -> 1 # CS_SIZEREDRAW",
            // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, in two
@@ -133,9 +133,10 @@ TEST(TraceFile, NumbersThatStandForConstantsAreNamedInAComment) {
     GpiSetColor(ps.hps(), 99);
     GpiSetLineEnd(ps.hps(), 7);
   }
-  EXPECT_EQ(capture.read().raw(), (std::vector<std::string>{"GpiSetPattern 19 -> 1 # PATSYM_DIAGHATCH",
-                                                            "GpiSetColor 99 -> 0 # refused: no colour 99 in the table",
-                                                            "GpiSetLineEnd 7 -> 0 # refused: no line end 7"}));
+  EXPECT_EQ(testing_support::without_sites(capture.read().raw()),
+            (std::vector<std::string>{"GpiSetPattern 19 -> 1 # PATSYM_DIAGHATCH",
+                                      "GpiSetColor 99 -> 0 # refused: no colour 99 in the table",
+                                      "GpiSetLineEnd 7 -> 0 # refused: no line end 7"}));
 }
 
 // The words of a line's trailing comment, split at blanks.
@@ -207,7 +208,7 @@ TEST(TraceFile, EveryEnumeratedArgumentOfEveryProgramIsNamed) {
 TEST(TraceFile, CapabilitiesSpacesAndRefusalsAreNamedInAComment) {
   auto r = render("tlslant", "320x200");
   ASSERT_EQ(r.exit_code, 0) << r.error;
-  const std::vector<std::string>& raw = r.trace.raw();
+  const std::vector<std::string> raw = testing_support::without_sites(r.trace.raw());
   for (const char* want : {
            "DevQueryCaps 37 1 -> 1 [96] # CAPS_HORIZONTAL_FONT_RES",
            "DevQueryCaps 38 1 -> 1 [96] # CAPS_VERTICAL_FONT_RES",
@@ -227,7 +228,7 @@ TEST(TraceFile, CapabilitiesSpacesAndRefusalsAreNamedInAComment) {
   testing_support::TraceCapture capture;
   WinEndPaint(NULLHANDLE);
   WinPostMsg(NULLHANDLE, WM_CLOSE, 0, 0);
-  EXPECT_EQ(capture.read().raw(),
+  EXPECT_EQ(testing_support::without_sites(capture.read().raw()),
             (std::vector<std::string>{"WinEndPaint -> 0 # h=null refused: not a space WinBeginPaint gave",
                                       "WinPostMsg 41 0 0 -> 0 # h=null WM_CLOSE refused: not a window"}));
 }
@@ -244,7 +245,7 @@ TEST(TraceFile, EachStringDrawnGivesItsNumberTextBoxAndEndInAComment) {
     ASSERT_EQ(GpiCharStringAt(ps.hps(), &at, 5, "Hello"), GPI_OK);
     ASSERT_EQ(GpiCharStringAt(ps.hps(), &again, 2, "He"), GPI_OK);
   }
-  const std::vector<std::string> raw = capture.read().raw();
+  const std::vector<std::string> raw = testing_support::without_sites(capture.read().raw());
   ASSERT_EQ(raw.size(), 4u);
   auto p = [](LONG x, LONG y) { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; };
   std::string corners;
@@ -253,6 +254,40 @@ TEST(TraceFile, EachStringDrawnGivesItsNumberTextBoxAndEndInAComment) {
                            p(10 + box[TXTBOX_CONCAT].x, 20 + box[TXTBOX_CONCAT].y) + " face \"";
   EXPECT_EQ(raw[2].substr(0, want.size()), want);
   EXPECT_EQ(raw[3].rfind("GpiCharStringAt (30,40) 2 \"He\" -> 1 # text 2 box (", 0), 0u) << raw[3];
+}
+
+// Every line a program's source made names that source: the file, relative
+// to the source root, holds the call's name on the line named, and each
+// program's own folder makes some of its calls; a call made here names
+// this file.
+TEST(TraceFile, EachCallNamesTheSourceLineThatMadeIt) {
+  for (const std::string& program : programs()) {
+    SCOPED_TRACE(program);
+    auto r = render(program, "320x200");
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    size_t own = 0;
+    for (const std::string& line : r.trace.raw()) {
+      if (line.rfind("#", 0) == 0) continue;
+      const size_t at = line.find(" # at ");
+      ASSERT_NE(at, std::string::npos) << line;
+      const std::string site = line.substr(at + 6, line.find(' ', at + 6) - at - 6);
+      const size_t colon = site.rfind(':');
+      ASSERT_NE(colon, std::string::npos) << line;
+      const std::string file = site.substr(0, colon);
+      std::istringstream source(testing_support::read_file(std::string(TYPELAB_SOURCE_DIR) + "/" + file));
+      std::string text;
+      for (long n = std::stol(site.substr(colon + 1)); n > 0 && std::getline(source, text);) --n;
+      EXPECT_NE(text.find(line.substr(0, line.find(' ')) + "("), std::string::npos) << line << "\n" << text;
+      own += file.find("shell/") != 0;
+    }
+    EXPECT_GT(own, 0u);
+  }
+  testing_support::TraceCapture capture;
+  const int line = __LINE__ + 1;
+  GpiErase(NULLHANDLE);
+  EXPECT_EQ(capture.read().raw(),
+            std::vector<std::string>{"GpiErase -> 0 # at tests/unit/trace_output_test.cpp:" + std::to_string(line) +
+                                     " h=null refused: not a presentation space"});
 }
 
 TEST(TraceReader, LeavesOutCommentsButNotTextThatLooksLikeOne) {

@@ -4,3 +4,5 @@
 #include "typelab/graphics.h"
 #include "typelab/types.h"
 #include "typelab/window.h"
+// Last: its macros name the entry points the headers above declare.
+#include "typelab/site.h"
