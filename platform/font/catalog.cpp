@@ -1,5 +1,6 @@
 #include "font/catalog.h"
 
+#include <dirent.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 
@@ -20,6 +21,7 @@
 #include "core/hash.h"
 #include "core/owner.h"
 #include "core/runtime.h"
+#include "font/loader.h"
 #include "typelab/typelab.h"
 
 namespace tl::font {
@@ -295,7 +297,7 @@ Catalog::Refresh Catalog::refresh() {
   // reads the directories again stays for the next question.
   pending_.merge(watch_.take());
   pending_change_ = true;
-  if (!FcInitReinitialize()) return Refresh::Failed;
+  if (!load()) return Refresh::Failed;
   rebuild();
   return Refresh::Changed;
 }
@@ -303,9 +305,42 @@ Catalog::Refresh Catalog::refresh() {
 bool Catalog::reload() {
   pending_.merge(watch_.take());
   pending_change_ = true;
-  if (!FcInitReinitialize()) return false;
+  if (!load()) return false;
   rebuild();
   return true;
+}
+
+// Without inotify, the files' stamps are taken before fontconfig loads
+// them: a file rewritten while it does is a change at the next question,
+// not one taken as seen.
+bool Catalog::load() {
+  stamps_before_.clear();
+  if (watch_.started() && !watch_.active()) stamps_before_ = folder_stamps();
+  Loaded got = load_fonts();
+  if (!got.ok) {
+    stamps_before_.clear();
+    return false;
+  }
+  loaded_ = true;
+  loaded_dir_times_ = std::move(got.dir_times);
+  return true;
+}
+
+// The stamp of every file in the font directories of the last build.
+std::unordered_map<std::string, Stamp> Catalog::folder_stamps() const {
+  std::unordered_map<std::string, Stamp> out;
+  for (const std::string& dir : dirs_) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) continue;
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') {
+        std::string file = dir + "/" + e->d_name;
+        Stamp st = stamp_of(file);
+        out.emplace(std::move(file), st);
+      }
+    ::closedir(d);
+  }
+  return out;
 }
 
 void Catalog::rebuild() {
@@ -344,10 +379,22 @@ bool Catalog::dirs_changed() const {
 
 // Without inotify: every listed file's size and time, so that a file
 // rewritten in place (which leaves its directory's time alone) is noticed.
+// After a load, those taken before it; a file that was not there then
+// (one that came during the load) counts as changed at the next question.
 void Catalog::note_file_stamps() {
   file_stamps_.clear();
   for (const Entry& e : entries_) file_stamps_.emplace(e.info->file, Stamp{});
-  for (auto& [file, stamp] : file_stamps_) stamp = stamp_of(file);
+  const bool before = !stamps_before_.empty();
+  for (auto& [file, stamp] : file_stamps_) {
+    if (!before) {
+      stamp = stamp_of(file);
+    } else if (auto it = stamps_before_.find(file); it != stamps_before_.end()) {
+      stamp = it->second;
+    } else {
+      stamp.size = -2;  // never a file's stamp
+    }
+  }
+  stamps_before_.clear();
 }
 
 // Those that changed are described from the file itself at the rebuild.
@@ -362,6 +409,7 @@ bool Catalog::files_changed() {
 }
 
 void Catalog::build() {
+  if (!loaded_) load();  // fontconfig's own loading otherwise, at its first call
   built_ = true;
   ++generation_;
   // Files rewritten since the last build: fontconfig's cache, which it
@@ -419,6 +467,7 @@ void Catalog::build() {
     by_name_[keys[i]].push_back(f.order);
     entries_.push_back({std::make_shared<FaceInfo>(std::move(f))});
   }
+  if (after_read_) after_read_();
   watch_dirs();
 }
 
@@ -427,13 +476,21 @@ void Catalog::build() {
 // is set up, the new set is watched. Where it cannot be, the files' own
 // stamps are kept too.
 void Catalog::watch_dirs() {
+  // Those whose caches fontconfig loaded keep their times from before it
+  // read them, so that a file added meanwhile is a change.
   dir_times_.clear();
   for (const std::string& dir : dirs_) {
+    auto loaded =
+        std::find_if(loaded_dir_times_.begin(), loaded_dir_times_.end(), [&](const auto& d) { return d.first == dir; });
     struct stat st;
-    dir_times_.emplace_back(dir, ::stat(dir.c_str(), &st) == 0 ? st.st_mtim : timespec{});
+    dir_times_.emplace_back(dir, loaded != loaded_dir_times_.end() ? loaded->second
+                                 : ::stat(dir.c_str(), &st) == 0   ? st.st_mtim
+                                                                   : timespec{});
   }
+  loaded_dir_times_.clear();
   file_stamps_.clear();
   if (watch_.started() && !watch_.watch(dirs_)) note_file_stamps();
+  stamps_before_.clear();
 }
 
 bool Catalog::gone(const std::string& file) {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,10 @@ class Catalog {
     watch_.stop();
     file_stamps_.clear();
   }
+  // Called at each build once the faces are described, before the
+  // directories and files are looked at for later changes (tests: a change
+  // that comes just after the files were read).
+  void after_read(std::function<void()> hook) { after_read_ = std::move(hook); }
   // The face records' cache file for the configuration in force.
   const std::string& records_path() {
     if (!built_) build();
@@ -133,6 +138,8 @@ class Catalog {
     enum class State : uint8_t { Unread, Open, Unopenable } state = State::Unread;
   };
 
+  bool load();
+  std::unordered_map<std::string, Stamp> folder_stamps() const;
   void build();
   void rebuild();
   void watch_dirs();
@@ -188,6 +195,10 @@ class Catalog {
   std::unordered_set<std::string> pending_;                  // files named by changes not yet rebuilt for
   bool pending_change_ = false;                              // a change taken but not yet rebuilt for
   FaceRef default_;
+  bool loaded_ = false;                                             // fontconfig's fonts loaded by load()
+  std::vector<std::pair<std::string, timespec>> loaded_dir_times_;  // from the last load, until the build
+  std::unordered_map<std::string, Stamp> stamps_before_;            // without inotify: taken before the load
+  std::function<void()> after_read_;
 };
 
 }  // namespace tl::font
