@@ -59,10 +59,13 @@ bool regular_style(const std::string& style) {
 }
 
 // A symbol face is one that cannot write text in the default code page:
-// one that lacks the Latin letters, or one whose characters all lie in the
-// first 256 code points (a symbol encoding; real text faces carry dashes,
-// quotes and the like beyond them).
-bool is_symbol(FcPattern* p) {
+// one fontconfig marks as a symbol face, or one that lacks the Latin
+// letters. A face whose characters all lie in Latin-1 writes that code
+// page's text like any other, unless it has an encoding of its own (a
+// symbol font's glyphs set out at Latin-1's codes): that is known once the
+// face is read (*latin1 set).
+bool is_symbol(FcPattern* p, bool* latin1) {
+  *latin1 = false;
   FcBool sym = FcFalse;
   if (FcPatternGetBool(p, FC_SYMBOL, 0, &sym) == FcResultMatch && sym) return true;
   FcCharSet* cs = nullptr;
@@ -71,15 +74,19 @@ bool is_symbol(FcPattern* p) {
     if (!FcCharSetHasChar(cs, c)) return true;
   FcChar32 map[FC_CHARSET_MAP_SIZE];
   FcChar32 next = 0;
-  FcChar32 page = FcCharSetFirstPage(cs, map, &next);
-  while (page != FC_CHARSET_DONE) {
-    if (page >= 0x100) {
+  for (FcChar32 page = FcCharSetFirstPage(cs, map, &next); page != FC_CHARSET_DONE;
+       page = FcCharSetNextPage(cs, map, &next))
+    if (page >= 0x100)
       for (FcChar32 w : map)
         if (w) return false;
-    }
-    page = FcCharSetNextPage(cs, map, &next);
-  }
-  return true;
+  *latin1 = true;
+  return false;
+}
+
+// What a face's reading adds to its description.
+void take_metrics(FaceInfo* f, const FaceMetrics& m) {
+  f->metrics = m;
+  if (f->latin1) f->symbol = m.symbol_encoding;
 }
 
 FaceInfo info_from(FcPattern* p) {
@@ -94,7 +101,7 @@ FaceInfo info_from(FcPattern* p) {
   FcBool outline = FcTrue;
   FcPatternGetBool(p, FC_OUTLINE, 0, &outline);
   f.outline = outline == FcTrue;
-  f.symbol = is_symbol(p);
+  f.symbol = is_symbol(p, &f.latin1);
   return f;
 }
 
@@ -514,7 +521,7 @@ void Catalog::read(size_t begin, size_t end) {
     }
     if (const FaceRecord* r = records_.find(e.info->file, e.info->index, st->second)) {
       e.state = r->metrics ? Entry::State::Open : Entry::State::Unopenable;
-      if (r->metrics) e.info->metrics = *r->metrics;
+      if (r->metrics) take_metrics(e.info.get(), *r->metrics);
       continue;
     }
     todo.push_back(i);
@@ -526,7 +533,7 @@ void Catalog::read(size_t begin, size_t end) {
   for (size_t k = 0; k < todo.size(); ++k) {
     Entry& e = entries_[todo[k]];
     e.state = got[k] ? Entry::State::Open : Entry::State::Unopenable;
-    if (got[k]) e.info->metrics = *got[k];
+    if (got[k]) take_metrics(e.info.get(), *got[k]);
     records_.put(e.info->file, e.info->index, {stamps[k], got[k]});
   }
   // Only the records of faces listed now: those of files gone are dropped.
@@ -619,7 +626,7 @@ Catalog::Match Catalog::match(std::string_view name, uint16_t code_page, uint16_
     if (named != by_name_.end())
       for (size_t pos : named->second) {
         if (!usable(*entries_[pos].info)) continue;
-        if (FaceRef f = read_one(pos)) {
+        if (FaceRef f = read_one(pos); f && usable(*f)) {
           m = {true, f};
           break;
         }
@@ -677,8 +684,9 @@ Catalog::Match Catalog::match_fontconfig(const std::string& name, uint16_t code_
     size_t pos = lookup_file(file, index);
     if (pos == SIZE_MAX) continue;
     const FaceInfo& listed = *entries_[pos].info;
-    if (!listed.outline || (listed.symbol && code_page != kCodePageSymbol)) continue;
-    if (FaceRef f = read_one(pos)) return {true, f};
+    auto usable = [&](const FaceInfo& f) { return f.outline && (!f.symbol || code_page == kCodePageSymbol); };
+    if (!usable(listed)) continue;
+    if (FaceRef f = read_one(pos); f && usable(*f)) return {true, f};
   }
   return {false, default_face()};
 }
@@ -700,7 +708,7 @@ FaceRef Catalog::default_face() {
     if (!default_ && pos == SIZE_MAX && !f.file.empty()) {
       // Not listed (a face outside the catalog's directories): read it here.
       if (auto m = probe(f.file, f.index)) {
-        f.metrics = *m;
+        take_metrics(&f, *m);
         default_ = std::make_shared<const FaceInfo>(std::move(f));
       }
     }

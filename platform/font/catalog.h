@@ -40,6 +40,7 @@ struct FaceInfo {
   std::string name;  // "Family Style", style left out when regular; at most 31 bytes (see formed_name)
   bool outline = true;
   bool symbol = false;      // cannot write text in the default code page: drawn through code page 65400
+  bool latin1 = false;      // every character in Latin-1: a symbol face if it has its own encoding (once read)
   FaceMetrics metrics;      // read when the face was first needed
   uint16_t registry = 0;    // position in the catalog plus one; 0 past 65535 faces (see Catalog::registry)
   size_t order = SIZE_MAX;  // position in fontconfig's ordered list; SIZE_MAX outside the catalog

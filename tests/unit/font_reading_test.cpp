@@ -185,7 +185,7 @@ TEST_F(SixFaces, TheCacheFileHoldsOnlyWhileItsFilesAndItsOwnBytesAreUnchanged) {
   // A cache file cut short, corrupted, of another version, or not one at
   // all is ignored, every face read, and the file written anew.
   const std::string good = slurp(cache_file);
-  const std::string version = "typelab-face-records 3 ";
+  const std::string version = "typelab-face-records 4 ";
   ASSERT_EQ(good.compare(0, version.size(), version), 0);
   struct Case {
     const char* what;
@@ -286,7 +286,7 @@ TEST_F(SixFaces, ACacheFileWithValuesOutOfRangeIsIgnored) {
       {6, "0"},             // an em of no units
       {7, "-2147483648"},   // an ascender that cannot be negated
       {8, "999999999999"},  // a descender past what an int holds
-      {21, "7"},            // italic neither 0 nor 1
+      {21, "7"},            // flags beyond italic and symbol encoding
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.field) + " = " + c.value);
@@ -586,6 +586,56 @@ TEST(FontChanges, AFontFileReplacedOrCutShortUnderAnOpenFaceIsNoFault) {
   EXPECT_GT(cut, mono_he / 2);
   EXPECT_LE(cut, mono_he);
   EXPECT_EQ(fresh_ink("DejaVu Sans Mono", "QRST"), 0);
+}
+
+// A copy of long-regular.ttf whose one character past Latin-1 (U+2014) is
+// mapped as U+00D7 instead: every character it has then lies in Latin-1.
+std::string latin1_face() {
+  std::string f = slurp(std::string(TYPELAB_SOURCE_DIR) + "/tests/fixtures/long-regular.ttf");
+  auto get16 = [&](size_t at) { return uint16_t(uint8_t(f[at]) << 8 | uint8_t(f[at + 1])); };
+  auto put16 = [&](size_t at, uint16_t v) {
+    f[at] = char(v >> 8);
+    f[at + 1] = char(v);
+  };
+  for (size_t i = 0, n = get16(4); i < n; ++i) {
+    const size_t rec = 12 + 16 * i;
+    if (f.compare(rec, 4, "cmap") != 0) continue;
+    const size_t cmap = size_t(uint8_t(f[rec + 8])) << 24 | size_t(uint8_t(f[rec + 9])) << 16 |
+                        size_t(uint8_t(f[rec + 10])) << 8 | uint8_t(f[rec + 11]);
+    const size_t sub = cmap + (size_t(get16(cmap + 8)) << 16 | get16(cmap + 10));  // the first subtable's
+    const size_t segs = get16(sub + 6) / 2, ends = sub + 14, starts = ends + 2 * segs + 2, deltas = starts + 2 * segs;
+    for (size_t s = 0; s < segs; ++s)
+      if (get16(ends + 2 * s) == 0x2014 && get16(starts + 2 * s) == 0x2014) {
+        const uint16_t glyph = uint16_t(0x2014 + get16(deltas + 2 * s));
+        put16(ends + 2 * s, 0xD7);
+        put16(starts + 2 * s, 0xD7);
+        put16(deltas + 2 * s, uint16_t(glyph - 0xD7));
+      }
+  }
+  return f;
+}
+
+// A face of Latin-1 characters alone writes text in the default code page
+// like any other; one without the Latin letters does not.
+TEST(SymbolFaces, AFaceOfLatin1CharactersAloneIsATextFace) {
+  PrivateFonts fonts;
+  fonts.write("latin1.ttf", latin1_face());
+  fonts.link(kDingbats, "d.otf");
+  Catalog::get().reload();
+  std::vector<std::pair<std::string, bool>> kinds;
+  for (const tl::font::FaceRef& f : Catalog::get().faces()) kinds.emplace_back(f->name, f->symbol);
+  ASSERT_EQ(kinds, (std::vector<std::pair<std::string, bool>>{{"D050000L", true},
+                                                              {"Fixture Quite Long SemiExpanded", false}}));
+  MemoryPS ps(200, 100);
+  GpiErase(ps.hps());
+  EXPECT_EQ(CreateOutlineFont(ps.hps(), 1, "Fixture Quite Long SemiExpanded", 0, 0), FONT_MATCH);
+  GpiSetCharSet(ps.hps(), 1);
+  set_box(ps.hps(), 48);
+  POINTL at{20, 30};
+  GpiCharStringAt(ps.hps(), &at, 3, "AZ\xD7");
+  EXPECT_GT(ink(ps, 200, 100), 100);
+  GpiSetCharSet(ps.hps(), LCID_DEFAULT);
+  GpiDeleteSetId(ps.hps(), 1);
 }
 
 TEST(SymbolFaces, LettersDrawThroughTheCharmapThatMapsThem) {
