@@ -41,6 +41,13 @@ class Runtime {
     return make<T>();
   }
 
+  // The process's T if it has been made, else null: for a layer that tells
+  // another's state of an event only where that state exists.
+  template <typename T>
+  T* existing() {
+    return slot<T>.load(std::memory_order_acquire);
+  }
+
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 

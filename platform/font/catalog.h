@@ -97,6 +97,10 @@ class Catalog {
   // directories and files are looked at for later changes (tests: a change
   // that comes just after the files were read).
   void after_read(std::function<void()> hook) { after_read_ = std::move(hook); }
+  // A paint begins (true) or ends: while it lasts, the change watch is read
+  // at most once for the files the fonts realised need.
+  void painting(bool on) { watch_.hold(on); }
+  uint64_t watch_reads() const { return watch_.reads(); }
   // The face records' cache file for the configuration in force.
   const std::string& records_path() {
     if (!built_) build();
