@@ -422,6 +422,7 @@ void Catalog::build() {
   // Files rewritten since the last build: fontconfig's cache, which it
   // checks by the directory's time alone, may still describe what was there.
   std::unordered_set<std::string> rewritten = std::exchange(pending_, {});
+  recheck_ = rewritten;
   pending_change_ = false;
   entries_.clear();
   by_name_.clear();
@@ -505,14 +506,23 @@ bool Catalog::gone(const std::string& file) {
   return !file_present(file);
 }
 
-void Catalog::read(size_t begin, size_t end) {
+void Catalog::read(size_t begin, size_t end, bool check) {
   std::vector<size_t> todo;
   std::vector<std::pair<std::string, int>> files;
   std::vector<Stamp> stamps;
   std::unordered_map<std::string, Stamp> seen;  // one stat per file
   for (size_t i = begin; i < end; ++i) {
     Entry& e = entries_[i];
-    if (e.state != Entry::State::Unread) continue;
+    if (e.state != Entry::State::Unread && (e.checked || !check)) continue;
+    // A record is taken as it is where no change named its file; the file
+    // is looked at only for a face realised.
+    if (!check && e.state == Entry::State::Unread && !recheck_.count(e.info->file))
+      if (const FaceRecord* r = records_.find_any(e.info->file, e.info->index)) {
+        e.state = r->metrics ? Entry::State::Open : Entry::State::Unopenable;
+        if (r->metrics) take_metrics(e.info.get(), *r->metrics);
+        continue;
+      }
+    e.checked = true;
     auto st = seen.find(e.info->file);
     if (st == seen.end()) st = seen.emplace(e.info->file, stamp_of(e.info->file)).first;
     if (st->second.size < 0) {
@@ -541,14 +551,14 @@ void Catalog::read(size_t begin, size_t end) {
 }
 
 FaceRef Catalog::read_one(size_t i) {
-  read(i, i + 1);
+  read(i, i + 1, true);
   return entries_[i].state == Entry::State::Open ? entries_[i].info : nullptr;
 }
 
 void Catalog::rank(size_t end) {
   end = std::min(end, entries_.size());
   if (end <= ranked_) return;
-  read(ranked_, end);
+  read(ranked_, end, false);
   for (; ranked_ < end; ++ranked_) {
     Entry& e = entries_[ranked_];
     if (e.state != Entry::State::Open) continue;

@@ -141,6 +141,7 @@ class Catalog {
   struct Entry {
     std::shared_ptr<FaceInfo> info;
     enum class State : uint8_t { Unread, Open, Unopenable } state = State::Unread;
+    bool checked = false;  // its record checked against its file's stamp, or the face read
   };
 
   bool load();
@@ -153,8 +154,11 @@ class Catalog {
   bool files_changed();
   bool gone(const std::string& file);
   // Reads the unread faces among entries_[begin, end): their records, else
-  // FreeType, over several threads when there are many.
-  void read(size_t begin, size_t end);
+  // FreeType, over several threads when there are many. With `check`, each
+  // record is checked against its file's stamp (a face realised); without,
+  // a record is taken as it is unless a change named its file (numbering
+  // and listing).
+  void read(size_t begin, size_t end, bool check);
   FaceRef read_one(size_t i);
   // Numbers the faces of entries_[0, end).
   void rank(size_t end);
@@ -197,6 +201,7 @@ class Catalog {
   std::vector<std::string> dirs_;                            // the font directories of the last build
   std::vector<std::pair<std::string, timespec>> dir_times_;  // their times then
   std::unordered_map<std::string, Stamp> file_stamps_;       // without inotify: the listed files' stamps
+  std::unordered_set<std::string> recheck_;                  // files named by the changes of the last build
   std::unordered_set<std::string> pending_;                  // files named by changes not yet rebuilt for
   bool pending_change_ = false;                              // a change taken but not yet rebuilt for
   FaceRef default_;

@@ -249,6 +249,12 @@ const FaceRecord* FaceRecords::find(const std::string& file, int index, const St
   return it != records_.end() && it->second.stamp == stamp ? &it->second : nullptr;
 }
 
+const FaceRecord* FaceRecords::find_any(const std::string& file, int index) {
+  if (!loaded_) load();
+  auto it = records_.find(key(file, index));
+  return it != records_.end() ? &it->second : nullptr;
+}
+
 void FaceRecords::put(const std::string& file, int index, const FaceRecord& record) {
   records_[key(file, index)] = record;
   dirty_ = true;

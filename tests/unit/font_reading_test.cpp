@@ -172,7 +172,9 @@ TEST_F(SixFaces, TheCacheFileHoldsOnlyWhileItsFilesAndItsOwnBytesAreUnchanged) {
   EXPECT_EQ(reads([] { listed(); }), 0u);
 
   // A file touched, at the same size, to another nanosecond: its record
-  // is stale and it alone is read again.
+  // is stale, and it alone is read again when its face is realised. The
+  // list and its numbers take the records as they are, without looking at
+  // the files (no change named it).
   const std::string a = fonts.path("a.ttf");
   struct stat st;
   ASSERT_EQ(::stat(a.c_str(), &st), 0);
@@ -180,7 +182,12 @@ TEST_F(SixFaces, TheCacheFileHoldsOnlyWhileItsFilesAndItsOwnBytesAreUnchanged) {
   times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
   ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
   new_process();
-  EXPECT_EQ(reads([] { listed(); }), 1u);
+  EXPECT_EQ(reads([] { listed(); }), 0u);
+  {
+    MemoryPS ps;
+    EXPECT_EQ(reads([&] { CreateOutlineFont(ps.hps(), 1, "DejaVu Sans", 0, 0); }), 1u);
+    EXPECT_EQ(reads([&] { CreateOutlineFont(ps.hps(), 2, "DejaVu Sans Bold", 0, 0); }), 0u);
+  }
 
   // A cache file cut short, corrupted, of another version, or not one at
   // all is ignored, every face read, and the file written anew.
