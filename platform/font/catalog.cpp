@@ -669,8 +669,7 @@ Catalog::Match Catalog::match_fontconfig(const std::string& name, uint16_t code_
     if (!style.empty()) FcPatternAddString(pat.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
     FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
     FcDefaultSubstitute(pat.get());
-    FcResult res = FcResultNoMatch;
-    PatternPtr got(FcFontMatch(nullptr, pat.get(), &res));
+    PatternPtr got(bound_match(pat.get()));
     if (!got) continue;
     // The matched family must be the name itself or a face fontconfig binds
     // to it strongly, as it binds metric-compatible faces to the names they
@@ -699,6 +698,65 @@ Catalog::Match Catalog::match_fontconfig(const std::string& name, uint16_t code_
     if (FaceRef f = read_one(pos); f && usable(*f)) return {true, f};
   }
   return {false, default_face()};
+}
+
+// Family names as fontconfig compares them: ignoring blanks and case (of
+// ASCII letters; the caller leaves other names to fontconfig).
+static bool same_family(const FcChar8* a, const FcChar8* b) {
+  for (;;) {
+    while (*a == ' ') ++a;
+    while (*b == ' ') ++b;
+    if (!*a || !*b) return !*a && !*b;
+    if (lower_char(char(*a)) != lower_char(char(*b))) return false;
+    ++a, ++b;
+  }
+}
+
+// fontconfig's best match for `pat` where it is one of a family `pat`
+// binds strongly (or same), else possibly none. A face of such a family
+// outranks every other wherever nothing fontconfig ranks above the family
+// is asked for, so the match is made among those families' faces alone:
+// not a scoring of every installed face.
+FcPattern* Catalog::bound_match(FcPattern* pat) {
+  FcResult res = FcResultNoMatch;
+  for (const char* object :
+       {FC_FILE, FC_FONTFORMAT, FC_VARIABLE, FC_SCALABLE, FC_COLOR, FC_FOUNDRY, FC_CHARSET, "fontwrapper"}) {
+    FcValue v;
+    if (FcPatternGet(pat, object, 0, &v) == FcResultMatch && !(v.type == FcTypeBool && v.u.b == FcDontCare))
+      return FcFontMatch(nullptr, pat, &res);
+  }
+  std::vector<const FcChar8*> bound;
+  FcValue v;
+  FcValueBinding binding;
+  for (int i = 0; FcPatternGetWithBinding(pat, FC_FAMILY, i, &v, &binding) == FcResultMatch; ++i)
+    if (v.type == FcTypeString && binding != FcValueBindingWeak) {
+      for (const FcChar8* c = v.u.s; *c; ++c)
+        if (*c >= 0x80) return FcFontMatch(nullptr, pat, &res);  // compared as fontconfig folds its case
+      bound.push_back(v.u.s);
+    }
+  FontSetPtr some(FcFontSetCreate());
+  FcConfig* config = FcConfigGetCurrent();
+  for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+    FcFontSet* set = config ? FcConfigGetFonts(config, which) : nullptr;
+    for (int i = 0; set && i < set->nfont; ++i) {
+      FcPattern* font = set->fonts[i];
+      bool in = false;
+      FcChar8* family = nullptr;
+      for (int n = 0; !in && FcPatternGetString(font, FC_FAMILY, n, &family) == FcResultMatch; ++n)
+        for (const FcChar8* b : bound)
+          if (same_family(family, b)) {
+            in = true;
+            break;
+          }
+      if (in) {
+        FcPatternReference(font);  // the set releases what it holds
+        FcFontSetAdd(some.get(), font);
+      }
+    }
+  }
+  if (some->nfont == 0) return nullptr;
+  FcFontSet* sets[] = {some.get()};
+  return FcFontSetMatch(config, sets, 1, pat, &res);
 }
 
 FaceRef Catalog::default_face() {

@@ -30,6 +30,9 @@
 #include "font/records.h"
 #include "font/watch.h"
 
+struct _FcPattern;
+typedef struct _FcPattern FcPattern;
+
 namespace tl::font {
 
 struct FaceInfo {
@@ -164,6 +167,7 @@ class Catalog {
   void rank(size_t end);
   FaceRef by_registry(uint16_t registry);
   Match match_fontconfig(const std::string& name, uint16_t code_page);
+  static FcPattern* bound_match(FcPattern* pat);
   size_t lookup_file(const std::string& file, int index) const;
 
   FaceCache& open_faces_;  // dropped on a rebuild, as files may have changed
