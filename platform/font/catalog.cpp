@@ -54,8 +54,10 @@ std::string get_string(FcPattern* p, const char* object, int n = 0) {
 }
 
 bool regular_style(const std::string& style) {
-  std::string s = lower(style);
-  return s.empty() || s == "regular" || s == "book" || s == "roman" || s == "normal" || s == "plain";
+  if (style.empty()) return true;
+  for (std::string_view s : {"regular", "book", "roman", "normal", "plain"})
+    if (same_name(style, s)) return true;
+  return false;
 }
 
 // A symbol face is one that cannot write text in the default code page:
@@ -425,6 +427,9 @@ void Catalog::build() {
   recheck_ = rewritten;
   pending_change_ = false;
   entries_.clear();
+  keys_.clear();
+  sorted_.clear();
+  sorted_at_.clear();
   by_name_.clear();
   by_file_.clear();
   ranked_ = 0;
@@ -452,27 +457,17 @@ void Catalog::build() {
     if (rewritten.count(f.file)) requery(&f);
   distinguish_names(&listed);
 
-  std::vector<std::string> keys(listed.size());
-  std::vector<size_t> order(listed.size());
-  for (size_t i = 0; i < listed.size(); ++i) {
-    keys[i] = lower(listed[i].name);
-    order[i] = i;
-  }
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    // One comparison of each string, not a test for equality and another.
-    const FaceInfo &fa = listed[a], &fb = listed[b];
-    if (int c = keys[a].compare(keys[b])) return c < 0;
-    if (int c = fa.name.compare(fb.name)) return c < 0;
-    if (int c = fa.file.compare(fb.file)) return c < 0;
-    return fa.index < fb.index;
-  });
+  // In fontconfig's order: the catalog's own order is only worked out for
+  // a program that lists or numbers the faces (see sort()).
   entries_.reserve(listed.size());
-  for (size_t i : order) {
-    FaceInfo& f = listed[i];
+  keys_.reserve(listed.size());
+  for (FaceInfo& f : listed) {
     // A face fontconfig lists twice is one face.
     if (!by_file_.emplace(file_key(f.file, f.index), entries_.size()).second) continue;
     f.order = entries_.size();
-    by_name_[keys[i]].push_back(f.order);
+    std::string key = lower(f.name);
+    by_name_[key].positions.push_back(f.order);
+    keys_.push_back(std::move(key));
     entries_.push_back({std::make_shared<FaceInfo>(std::move(f))});
   }
   if (after_read_) after_read_();
@@ -506,12 +501,12 @@ bool Catalog::gone(const std::string& file) {
   return !file_present(file);
 }
 
-void Catalog::read(size_t begin, size_t end, bool check) {
+void Catalog::read(const std::vector<size_t>& which, bool check) {
   std::vector<size_t> todo;
   std::vector<std::pair<std::string, int>> files;
   std::vector<Stamp> stamps;
   std::unordered_map<std::string, Stamp> seen;  // one stat per file
-  for (size_t i = begin; i < end; ++i) {
+  for (size_t i : which) {
     Entry& e = entries_[i];
     if (e.state != Entry::State::Unread && (e.checked || !check)) continue;
     // A record is taken as it is where no change named its file; the file
@@ -551,18 +546,49 @@ void Catalog::read(size_t begin, size_t end, bool check) {
 }
 
 FaceRef Catalog::read_one(size_t i) {
-  read(i, i + 1, true);
+  read({i}, true);
   return entries_[i].state == Entry::State::Open ? entries_[i].info : nullptr;
 }
 
+// The catalog's order: by name ignoring case, then name, file and index.
+bool Catalog::before(size_t a, size_t b) const {
+  // One comparison of each string, not a test for equality and another.
+  const FaceInfo &fa = *entries_[a].info, &fb = *entries_[b].info;
+  if (int c = keys_[a].compare(keys_[b])) return c < 0;
+  if (int c = fa.name.compare(fb.name)) return c < 0;
+  if (int c = fa.file.compare(fb.file)) return c < 0;
+  return fa.index < fb.index;
+}
+
+void Catalog::sort() {
+  if (sorted_.size() == entries_.size()) return;
+  sorted_.resize(entries_.size());
+  for (size_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
+  std::sort(sorted_.begin(), sorted_.end(), [&](size_t a, size_t b) { return before(a, b); });
+  sorted_at_.resize(sorted_.size());
+  for (size_t k = 0; k < sorted_.size(); ++k) sorted_at_[sorted_[k]] = k;
+}
+
+const std::vector<size_t>* Catalog::named(const std::string& key) {
+  auto it = by_name_.find(key);
+  if (it == by_name_.end()) return nullptr;
+  Named& n = it->second;
+  if (!n.sorted) {
+    std::sort(n.positions.begin(), n.positions.end(), [&](size_t a, size_t b) { return before(a, b); });
+    n.sorted = true;
+  }
+  return &n.positions;
+}
+
 void Catalog::rank(size_t end) {
+  sort();
   end = std::min(end, entries_.size());
   if (end <= ranked_) return;
-  read(ranked_, end, false);
+  read(std::vector<size_t>(sorted_.begin() + ptrdiff_t(ranked_), sorted_.begin() + ptrdiff_t(end)), false);
   for (; ranked_ < end; ++ranked_) {
-    Entry& e = entries_[ranked_];
+    Entry& e = entries_[sorted_[ranked_]];
     if (e.state != Entry::State::Open) continue;
-    by_registry_.push_back(ranked_);
+    by_registry_.push_back(sorted_[ranked_]);
     e.info->registry = by_registry_.size() <= 0xFFFF ? uint16_t(by_registry_.size()) : 0;
   }
 }
@@ -570,7 +596,22 @@ void Catalog::rank(size_t end) {
 uint16_t Catalog::registry(const FaceInfo& face) {
   // Only a face of the current catalog; one from before a rebuild keeps
   // the number it was given.
-  if (built_ && face.order < entries_.size() && entries_[face.order].info.get() == &face) rank(face.order + 1);
+  if (!built_ || face.order >= entries_.size() || entries_[face.order].info.get() != &face) return face.registry;
+  Entry& e = entries_[face.order];
+  if (!sorted_.empty()) {
+    rank(sorted_at_[face.order] + 1);
+  } else if (!e.numbered && e.state == Entry::State::Open) {
+    // Unsorted: the faces before it counted in one pass, as the sorted
+    // list would number them.
+    std::vector<size_t> ahead;
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (before(i, face.order)) ahead.push_back(i);
+    read(ahead, false);
+    size_t n = 1;
+    for (size_t i : ahead) n += entries_[i].state == Entry::State::Open;
+    e.info->registry = n <= 0xFFFF ? uint16_t(n) : 0;
+  }
+  e.numbered = true;
   return face.registry;
 }
 
@@ -586,9 +627,9 @@ std::vector<FaceRef> Catalog::query(const char* name) {
   refresh();
   if (!name) return faces();
   std::vector<FaceRef> out;
-  auto it = by_name_.find(lower(std::string(name, strnlen(name, FACESIZE))));
-  if (it == by_name_.end()) return out;
-  for (size_t pos : it->second)
+  const std::vector<size_t>* positions = named(lower(std::string(name, strnlen(name, FACESIZE))));
+  if (!positions) return out;
+  for (size_t pos : *positions)
     if (FaceRef f = read_one(pos)) out.push_back(f);
   return out;
 }
@@ -632,9 +673,8 @@ Catalog::Match Catalog::match(std::string_view name, uint16_t code_page, uint16_
     m = hit->second;
   } else {
     m = {false, nullptr};
-    auto named = by_name_.find(lower(std::string(name)));
-    if (named != by_name_.end())
-      for (size_t pos : named->second) {
+    if (const std::vector<size_t>* positions = named(lower(std::string(name))))
+      for (size_t pos : *positions) {
         if (!usable(*entries_[pos].info)) continue;
         if (FaceRef f = read_one(pos); f && usable(*f)) {
           m = {true, f};
@@ -719,11 +759,17 @@ static bool same_family(const FcChar8* a, const FcChar8* b) {
 // not a scoring of every installed face.
 FcPattern* Catalog::bound_match(FcPattern* pat) {
   FcResult res = FcResultNoMatch;
-  for (const char* object :
-       {FC_FILE, FC_FONTFORMAT, FC_VARIABLE, FC_SCALABLE, FC_COLOR, FC_FOUNDRY, FC_CHARSET, "fontwrapper"}) {
+  for (const char* object : {FC_FILE, FC_FONTFORMAT, FC_SCALABLE, FC_COLOR, FC_FOUNDRY, FC_CHARSET, "fontwrapper"}) {
     FcValue v;
     if (FcPatternGet(pat, object, 0, &v) == FcResultMatch && !(v.type == FcTypeBool && v.u.b == FcDontCare))
       return FcFontMatch(nullptr, pat, &res);
+  }
+  // fontconfig's defaults ask for a face that is not variable, which ranks
+  // above the family too: the families' faces must then all be such faces.
+  FcBool want_variable = FcDontCare;
+  if (FcValue v; FcPatternGet(pat, FC_VARIABLE, 0, &v) == FcResultMatch) {
+    if (v.type != FcTypeBool) return FcFontMatch(nullptr, pat, &res);
+    want_variable = v.u.b;
   }
   std::vector<const FcChar8*> bound;
   FcValue v;
@@ -748,10 +794,13 @@ FcPattern* Catalog::bound_match(FcPattern* pat) {
             in = true;
             break;
           }
-      if (in) {
-        FcPatternReference(font);  // the set releases what it holds
-        FcFontSetAdd(some.get(), font);
-      }
+      if (!in) continue;
+      FcBool variable = FcFalse;
+      if (want_variable != FcDontCare && FcPatternGetBool(font, FC_VARIABLE, 0, &variable) == FcResultMatch &&
+          variable != want_variable)
+        return FcFontMatch(nullptr, pat, &res);
+      FcPatternReference(font);  // the set releases what it holds
+      FcFontSetAdd(some.get(), font);
     }
   }
   if (some->nfont == 0) return nullptr;

@@ -69,6 +69,7 @@ constexpr uint16_t kCodePageSymbol = 65400;
 
 class Catalog {
  public:
+  static constexpr bool kLeftAtExit = true;  // memory, a watch descriptor and no unsaved records
   static Catalog& get();
   Catalog();
 
@@ -144,7 +145,8 @@ class Catalog {
   struct Entry {
     std::shared_ptr<FaceInfo> info;
     enum class State : uint8_t { Unread, Open, Unopenable } state = State::Unread;
-    bool checked = false;  // its record checked against its file's stamp, or the face read
+    bool checked = false;   // its record checked against its file's stamp, or the face read
+    bool numbered = false;  // its registry number worked out
   };
 
   bool load();
@@ -161,9 +163,15 @@ class Catalog {
   // record is checked against its file's stamp (a face realised); without,
   // a record is taken as it is unless a change named its file (numbering
   // and listing).
-  void read(size_t begin, size_t end, bool check);
+  void read(const std::vector<size_t>& which, bool check);
   FaceRef read_one(size_t i);
-  // Numbers the faces of entries_[0, end).
+  bool before(size_t a, size_t b) const;
+  // Puts the entries in the catalog's order (sorted_), once per build.
+  void sort();
+  // The positions of the faces of a lower-case name, in the catalog's
+  // order; null when there are none.
+  const std::vector<size_t>* named(const std::string& key);
+  // Numbers the first `end` faces in the catalog's order.
   void rank(size_t end);
   FaceRef by_registry(uint16_t registry);
   Match match_fontconfig(const std::string& name, uint16_t code_page);
@@ -175,12 +183,19 @@ class Catalog {
   FontWatch watch_;
   bool built_ = false;
   uint64_t generation_ = 0;
-  std::vector<Entry> entries_;                                    // fontconfig's faces in list order
-  std::unordered_map<std::string, std::vector<size_t>> by_name_;  // lower-case name -> positions, ascending
-  std::unordered_map<std::string, size_t> by_file_;               // "file\nindex" -> position
-  size_t ranked_ = 0;                                             // entries_[0, ranked_) are numbered
-  std::vector<size_t> by_registry_;                               // registry number - 1 -> position
-  bool listed_ = false;                                           // faces_ holds every face FreeType can open
+  std::vector<Entry> entries_;     // fontconfig's faces in its own order
+  std::vector<std::string> keys_;  // their lower-case names
+  std::vector<size_t> sorted_;     // positions in the catalog's order, once sort() made it
+  std::vector<size_t> sorted_at_;  // position -> place in sorted_
+  struct Named {
+    std::vector<size_t> positions;
+    bool sorted = false;  // in the catalog's order
+  };
+  std::unordered_map<std::string, Named> by_name_;   // lower-case name -> positions
+  std::unordered_map<std::string, size_t> by_file_;  // "file\nindex" -> position
+  size_t ranked_ = 0;                                // sorted_[0, ranked_) are numbered
+  std::vector<size_t> by_registry_;                  // registry number - 1 -> position
+  bool listed_ = false;                              // faces_ holds every face FreeType can open
   std::vector<FaceRef> faces_;
   // Matches made, by name (ignoring case) and code page; found without
   // copying the name asked for.

@@ -125,6 +125,7 @@ class Library;
 // listing thousands of faces does not hold them all.
 class FaceCache {
  public:
+  static constexpr bool kLeftAtExit = true;  // memory and read-only descriptors
   static FaceCache& get();
   FaceCache();
 
