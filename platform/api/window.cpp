@@ -3,6 +3,8 @@
 // (a handle) or 0 (none), since handles are left out of the trace.
 #include <string>
 
+#include "core/runtime.h"
+#include "font/catalog.h"
 #include "trace/names.h"
 #include "trace/trace.h"
 #include "typelab/typelab.h"
@@ -161,6 +163,8 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
   // A space passed in is named in the comment; the one made is the usual.
   if (hps != NULLHANDLE) t.note("hps=given");
   HPS h = hps == NULLHANDLE ? System::get().begin_paint(hwnd, prclPaint) : NULLHANDLE;
+  // While the paint lasts, the font change watch is read once.
+  if (auto* fonts = tl::Runtime::get().existing<tl::font::Catalog>(); h && fonts) fonts->painting(true);
   t.made(trace::Handle::Space, h);
   if (!h && t.on())
     t.note(hps != NULLHANDLE ? "refused: a space of its own given"
@@ -173,6 +177,7 @@ BOOL WinEndPaint(HPS hps) {
   trace::Line t("WinEndPaint");
   t.uses(trace::Handle::Space, hps);
   if (!System::get().end_paint(hps)) return t.refuse(FALSE, "not a space WinBeginPaint gave");
+  if (auto* fonts = tl::Runtime::get().existing<tl::font::Catalog>()) fonts->painting(false);
   return t.ret(TRUE);
 }
 

@@ -8,7 +8,6 @@
 #include "core/fatal.h"
 #include "core/runtime.h"
 #include "core/settings.h"
-#include "font/catalog.h"
 
 namespace tl::win {
 
@@ -295,7 +294,6 @@ HPS System::begin_paint(HWND hwnd, RECTL* rect) {
   if (!w->paint_ps) return NULLHANDLE;
   w->update.reset(cairo_region_create());
   w->size_redraw = false;
-  if (auto* fonts = Runtime::get().existing<font::Catalog>()) fonts->painting(true);
   if (rect) {
     rect->xLeft = w->painted.x;
     rect->xRight = w->painted.x + w->painted.width;
@@ -317,7 +315,6 @@ bool System::end_paint(HPS hps) {
   // any annotations over it) before the picture is shown.
   gpi::destroy_ps(hps);
   w->paint_ps = NULLHANDLE;
-  if (auto* fonts = Runtime::get().existing<font::Catalog>()) fonts->painting(false);
   cairo_surface_flush(w->back.get());
   Window* frame = windows_.get(w->partner);
   if (frame && driver_ && w->painted.width > 0 && w->painted.height > 0)
