@@ -41,10 +41,11 @@ std::string script_table(Workspace& ws, const Options& opt, int* failures) {
       }
     }
     const double ratio = paired_ratio(rounds, 1, 0, seconds_of);
+    const double target = 1.3;
     char line[160];
     std::snprintf(line, sizeof line, "| %s | %.0f | %.0f | %s%.2f%s |\n", program,
-                  median_of(rounds, 0, seconds_of) * 1e3, median_of(rounds, 1, seconds_of) * 1e3, ratio > 2 ? "**" : "",
-                  ratio, ratio > 2 ? "**" : "");
+                  median_of(rounds, 0, seconds_of) * 1e3, median_of(rounds, 1, seconds_of) * 1e3,
+                  ratio > target ? "**" : "", ratio, ratio > target ? "**" : "");
     out << line;
   }
   return any ? out.str() : "";
