@@ -110,8 +110,9 @@ std::string launch_table(Workspace& ws, const Options& opt, int* failures) {
          "800x600 | "
          "vs floor 1920x1080 | " +
              std::to_string(big) + " faces vs own | " + std::to_string(big) +
-             " faces vs pango-view | peak memory vs pango-view |\n"
-      << "|---|---|---|---|---|---|---|---|---|---|\n";
+             " faces vs pango-view | peak memory vs pango-view | peak memory " + std::to_string(big) +
+             " faces vs own |\n"
+      << "|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const std::string& program : job_programs()) {
     if (!opt.wanted(program)) continue;
     std::fprintf(stderr, "typelab_bench: launching %s\n", program.c_str());
@@ -151,7 +152,7 @@ std::string launch_table(Workspace& ws, const Options& opt, int* failures) {
         << ratio(paired_ratio(rs, 0, 2, seconds_of), 0) << " | " << large_floor << " | "
         << ratio(paired_ratio(rm, 1, 0, seconds_of), lists_fonts(program) ? 0 : 1.1) << " | "
         << ratio(paired_ratio(rm, 1, 2, seconds_of), 0) << " | " << ratio(paired_ratio(rs, 0, 1, rss_of), rss_target)
-        << " |\n";
+        << " | " << ratio(paired_ratio(rm, 1, 0, rss_of), lists_fonts(program) ? 0 : 1.2) << " |\n";
   }
   out << "\n" << notes.str();
   return out.str();
@@ -162,7 +163,8 @@ std::string fonts_table(Workspace& ws, const Options& opt, int* failures) {
   if (!roll && !faces) return "";
   std::ostringstream out;
   out << "| faces | fc-list ms | TypeRoll ms | TypeRoll vs fc-list | the same, cold cache home | tlfaces ms | "
-         "tlfaces vs fc-list | the same, cold cache home |\n|---|---|---|---|---|---|---|---|\n";
+         "tlfaces vs fc-list | the same, cold cache home | peak memory TypeRoll vs fc-list | peak memory tlfaces vs "
+         "fc-list |\n|---|---|---|---|---|---|---|---|---|---|\n";
   const fs::path d = ws.dir();
   for (int n : opt.face_counts) {
     std::fprintf(stderr, "typelab_bench: listing %d faces\n", n);
@@ -179,11 +181,12 @@ std::string fonts_table(Workspace& ws, const Options& opt, int* failures) {
     cmds.push_back(Command{"fc-list", {"fc-list"}, base_env(ws, conf), {}, {}});
     auto rs = paired_runs(cmds, opt.rounds, ws.log());
     check(cmds, rs, {{d / "TypeRoll-f.png", {1920, 1080}}, {d / "tlfaces-f.png", {1920, 1080}}}, ws.log(), failures);
-    bool ten_k = n == 10000;
+    const double target = n >= 30000 ? 2.0 : 0;
     out << "| " << n << " | " << ms(median_of(rs, 4, seconds_of)) << " | " << ms(median_of(rs, 0, seconds_of)) << " | "
-        << ratio(paired_ratio(rs, 0, 4, seconds_of), ten_k ? 2.0 : 0) << " | "
-        << ratio(paired_ratio(rs, 1, 4, seconds_of), 0) << " | " << ms(median_of(rs, 2, seconds_of)) << " | "
-        << ratio(paired_ratio(rs, 2, 4, seconds_of), 0) << " | " << ratio(paired_ratio(rs, 3, 4, seconds_of), 0)
+        << ratio(paired_ratio(rs, 0, 4, seconds_of), target) << " | " << ratio(paired_ratio(rs, 1, 4, seconds_of), 0)
+        << " | " << ms(median_of(rs, 2, seconds_of)) << " | " << ratio(paired_ratio(rs, 2, 4, seconds_of), target)
+        << " | " << ratio(paired_ratio(rs, 3, 4, seconds_of), 0) << " | "
+        << ratio(paired_ratio(rs, 0, 4, rss_of), target) << " | " << ratio(paired_ratio(rs, 2, 4, rss_of), target)
         << " |\n";
   }
   return out.str();

@@ -5,6 +5,7 @@
 //   --only=REGEX    measure only the programs whose names match
 //   --table-only    the tables alone;  --no-table  the timings alone
 //   --keep          leave the scratch directory with the last pictures
+//   --write-doc=FILE  write the figures' page (docs/benchmarks.md) there
 //   --help          these options, then Google Benchmark's
 // Other arguments go to Google Benchmark (--benchmark_filter=REGEX, ...).
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <regex>
 #include <string>
 
+#include "doc.h"
 #include "flags.h"
 #include "tables.h"
 
@@ -38,6 +40,8 @@ const char kHelp[] =
     "  --only=REGEX    measure only the programs whose names match (ECMAScript)\n"
     "  --table-only    the tables alone\n"
     "  --no-table      the timings alone\n"
+    "  --write-doc=FILE  write the tables with how they were measured to FILE\n"
+    "                  (the figures' page: --table-only --write-doc=docs/benchmarks.md)\n"
     "  --keep          leave the scratch directory with the last pictures and logs\n"
     "  --help          this text\n"
     "  --zoo           (./typelab bench only) TypeRoll and tlfaces over real font collections\n"
@@ -49,6 +53,10 @@ int main(int argc, char** argv) {
   bench_launch::Options opt;
   bool tables = true, timings = true;
   int kept = 1;
+  std::string doc;
+  std::string command = "./typelab bench";
+  for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
+  const std::string load_before = bench_doc::load_now();
   for (int i = 1; i < argc; ++i) {
     std::string v;
     if (std::strcmp(argv[i], "--quick") == 0) {
@@ -77,6 +85,12 @@ int main(int argc, char** argv) {
       argv[kept++] = const_cast<char*>("--help");
     } else if (std::strcmp(argv[i], "--table-only") == 0) {
       timings = false;
+    } else if (take(argv[i], "--write-doc", &v)) {
+      if (v.empty()) {
+        std::fprintf(stderr, "typelab_bench: --write-doc needs a file name\n");
+        return 2;
+      }
+      doc = v;
     } else if (std::strcmp(argv[i], "--keep") == 0) {
       opt.keep = true;
     } else if (std::strcmp(argv[i], "--no-table") == 0) {
@@ -130,6 +144,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "typelab_bench: %s\n", e.what());
       return 1;
     }
+  if (!doc.empty() && !report.empty() && !bench_doc::write(doc, command, load_before, report)) {
+    std::fprintf(stderr, "typelab_bench: cannot write %s\n", doc.c_str());
+    ++failures;
+  }
   if (timings) {
     benchmark::RunSpecifiedBenchmarks();
     if (!report.empty()) std::printf("\n## TypeLab ratios (repeated from above)\n%s", report.c_str());

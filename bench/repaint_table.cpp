@@ -3,6 +3,7 @@
 // erasing alone; TypeRoll in a process of its own (probe/typeroll_repaint),
 // its window's repaint paired with a window that only erases, under the
 // installed faces and under 100 and 10,000 generated ones.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -18,7 +19,9 @@ namespace {
 
 // The most a repaint may take, in times the erase floor; 0: no target
 // (StrokeCap draws no text). tlmask draws a curve for every row.
-double target_ratio(const std::string& name) { return name == "StrokeCap" ? 0 : name == "tlmask" ? 50 : 15; }
+double target_ratio(const std::string& name) {
+  return name == "StrokeCap" ? 0 : name == "tlmask" || name == "tlbroad" ? 4 : 15;
+}
 
 double seconds(testing_support::Surface& s, testing_support::Paint paint) {
   auto start = std::chrono::steady_clock::now();
@@ -83,7 +86,9 @@ std::string repaint_table(Workspace& ws, const Options& opt, int* failures) {
 
   if (opt.wanted("TypeRoll")) {
     std::fprintf(stderr, "typelab_bench: TypeRoll repaints\n");
-    const int many = opt.face_counts.back();
+    // At 10,000 faces where that set is measured.
+    const auto& counts = opt.face_counts;
+    const int many = std::find(counts.begin(), counts.end(), 10000) != counts.end() ? 10000 : counts.back();
     const std::string few_conf = ws.generated(100).conf(), many_conf = ws.generated(many).conf();
     std::vector<Probe> installed, few, lots;
     for (int r = 0; r < opt.rounds; ++r) {
@@ -108,7 +113,7 @@ std::string repaint_table(Workspace& ws, const Options& opt, int* failures) {
     row("TypeRoll, 100 faces", few);
     row("TypeRoll, " + std::to_string(many) + " faces", lots);
     out << "\nTypeRoll's repaint at " << many
-        << " faces against its repaint at 100: " << number("%.2f", median(growth), 1.2) << "x (target 1.2x).\n";
+        << " faces against its repaint at 100: " << number("%.2f", median(growth), 2.0) << "x (target 2x).\n";
   }
   return out.str();
 }

@@ -19,7 +19,7 @@ namespace bench_launch {
 struct Options {
   int rounds = 7;     // paired rounds per launch group
   bool large = true;  // the 1920x1080 launch column
-  std::vector<int> face_counts = {100, 1000, 10000};
+  std::vector<int> face_counts = {100, 1000, 10000, 30000};
   std::regex only{".*"};  // programs whose rows are measured
   bool keep = false;      // leave the scratch directory (pictures, logs)
   bool wanted(const std::string& program) const { return std::regex_search(program, only); }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "api/live_set.h"
+#include "core/runtime.h"
+#include "font/catalog.h"
 #include "trace/trace.h"
 #include "typelab/typelab.h"
 #include "win/window.h"
@@ -161,6 +163,8 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
   // A space passed in is named in the comment; the one made is the usual.
   if (hps != NULLHANDLE) t.note("hps=given");
   HPS h = hps == NULLHANDLE ? System::get().begin_paint(hwnd, prclPaint) : NULLHANDLE;
+  // While the paint lasts, the font change watch is read once.
+  if (auto* fonts = tl::Runtime::get().existing<tl::font::Catalog>(); h && fonts) fonts->painting(true);
   t.made(trace::Handle::Space, h);
   if (!h && t.on())
     t.note(hps != NULLHANDLE ? "refused: a space of its own given"
@@ -173,6 +177,7 @@ BOOL WinEndPaint(HPS hps) {
   trace::Line t(Id::WinEndPaint);
   t.uses(trace::Handle::Space, hps);
   if (!System::get().end_paint(hps)) return t.refuse(FALSE, "not a space WinBeginPaint gave");
+  if (auto* fonts = tl::Runtime::get().existing<tl::font::Catalog>()) fonts->painting(false);
   return t.ret(TRUE);
 }
 

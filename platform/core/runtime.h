@@ -32,13 +32,24 @@ class Runtime {
     return r;
   }
 
-  // The process's one T, made (default-constructed) on first use. Once made
+  // The process's one T, made (default-constructed) on first use. A T that
+  // holds memory and nothing else the exit must see to (no file to flush,
+  // no connection to close in order) says so with a static constexpr bool
+  // kLeftAtExit: it is not destroyed when the process ends, since freeing
+  // its many small blocks one by one only delays the exit. Once made
   // it is found through a pointer of its own type, without the lock: the
   // graphics calls ask for their state on every call.
   template <typename T>
   T& use() {
     if (T* made = slot<T>.load(std::memory_order_acquire)) return *made;
     return make<T>();
+  }
+
+  // The process's T if it has been made, else null: for a layer that tells
+  // another's state of an event only where that state exists.
+  template <typename T>
+  T* existing() {
+    return slot<T>.load(std::memory_order_acquire);
   }
 
   Runtime(const Runtime&) = delete;
@@ -58,6 +69,7 @@ class Runtime {
   struct Entry {
     void (*forget)();  // clears the type's slot
     std::unique_ptr<Base> held;
+    bool left = false;  // memory alone: left for the process's exit to reclaim
   };
   // Where the one T is, null until it is made and once it is gone.
   template <typename T>
@@ -71,13 +83,17 @@ class Runtime {
     // T's constructor may ask for what it needs, which then comes first.
     auto held = std::make_unique<Held<T>>();
     T& value = held->value;
-    entries_.push_back({[] { slot<T>.store(nullptr, std::memory_order_release); }, std::move(held)});
-    slot<T>.store(&value, std::memory_order_release);
-    return value;
-  }
+    entries_.push_back({[] {
+      slot<T>.store(nullptr, std::memory_order_release); }, std::move(held),
+                        requires { T::kLeftAtExit;
+  }});
+slot<T>.store(&value, std::memory_order_release);
+return value;
+}  // namespace tl
 
-  std::recursive_mutex mutex_;
-  std::vector<Entry> entries_;  // in order of creation
-};
+std::recursive_mutex mutex_;
+std::vector<Entry> entries_;  // in order of creation
+}
+;
 
 }  // namespace tl

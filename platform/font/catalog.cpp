@@ -1,5 +1,6 @@
 #include "font/catalog.h"
 
+#include <dirent.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 
@@ -20,6 +21,7 @@
 #include "core/hash.h"
 #include "core/owner.h"
 #include "core/runtime.h"
+#include "font/loader.h"
 #include "typelab/typelab.h"
 
 namespace tl::font {
@@ -52,15 +54,20 @@ std::string get_string(FcPattern* p, const char* object, int n = 0) {
 }
 
 bool regular_style(const std::string& style) {
-  std::string s = lower(style);
-  return s.empty() || s == "regular" || s == "book" || s == "roman" || s == "normal" || s == "plain";
+  if (style.empty()) return true;
+  for (std::string_view s : {"regular", "book", "roman", "normal", "plain"})
+    if (same_name(style, s)) return true;
+  return false;
 }
 
 // A symbol face is one that cannot write text in the default code page:
-// one that lacks the Latin letters, or one whose characters all lie in the
-// first 256 code points (a symbol encoding; real text faces carry dashes,
-// quotes and the like beyond them).
-bool is_symbol(FcPattern* p) {
+// one fontconfig marks as a symbol face, or one that lacks the Latin
+// letters. A face whose characters all lie in Latin-1 writes that code
+// page's text like any other, unless it has an encoding of its own (a
+// symbol font's glyphs set out at Latin-1's codes): that is known once the
+// face is read (*latin1 set).
+bool is_symbol(FcPattern* p, bool* latin1) {
+  *latin1 = false;
   FcBool sym = FcFalse;
   if (FcPatternGetBool(p, FC_SYMBOL, 0, &sym) == FcResultMatch && sym) return true;
   FcCharSet* cs = nullptr;
@@ -69,15 +76,19 @@ bool is_symbol(FcPattern* p) {
     if (!FcCharSetHasChar(cs, c)) return true;
   FcChar32 map[FC_CHARSET_MAP_SIZE];
   FcChar32 next = 0;
-  FcChar32 page = FcCharSetFirstPage(cs, map, &next);
-  while (page != FC_CHARSET_DONE) {
-    if (page >= 0x100) {
+  for (FcChar32 page = FcCharSetFirstPage(cs, map, &next); page != FC_CHARSET_DONE;
+       page = FcCharSetNextPage(cs, map, &next))
+    if (page >= 0x100)
       for (FcChar32 w : map)
         if (w) return false;
-    }
-    page = FcCharSetNextPage(cs, map, &next);
-  }
-  return true;
+  *latin1 = true;
+  return false;
+}
+
+// What a face's reading adds to its description.
+void take_metrics(FaceInfo* f, const FaceMetrics& m) {
+  f->metrics = m;
+  if (f->latin1) f->symbol = m.symbol_encoding;
 }
 
 FaceInfo info_from(FcPattern* p) {
@@ -92,7 +103,7 @@ FaceInfo info_from(FcPattern* p) {
   FcBool outline = FcTrue;
   FcPatternGetBool(p, FC_OUTLINE, 0, &outline);
   f.outline = outline == FcTrue;
-  f.symbol = is_symbol(p);
+  f.symbol = is_symbol(p, &f.latin1);
   return f;
 }
 
@@ -295,7 +306,7 @@ Catalog::Refresh Catalog::refresh() {
   // reads the directories again stays for the next question.
   pending_.merge(watch_.take());
   pending_change_ = true;
-  if (!FcInitReinitialize()) return Refresh::Failed;
+  if (!load()) return Refresh::Failed;
   rebuild();
   return Refresh::Changed;
 }
@@ -303,9 +314,42 @@ Catalog::Refresh Catalog::refresh() {
 bool Catalog::reload() {
   pending_.merge(watch_.take());
   pending_change_ = true;
-  if (!FcInitReinitialize()) return false;
+  if (!load()) return false;
   rebuild();
   return true;
+}
+
+// Without inotify, the files' stamps are taken before fontconfig loads
+// them: a file rewritten while it does is a change at the next question,
+// not one taken as seen.
+bool Catalog::load() {
+  stamps_before_.clear();
+  if (watch_.started() && !watch_.active()) stamps_before_ = folder_stamps();
+  Loaded got = load_fonts();
+  if (!got.ok) {
+    stamps_before_.clear();
+    return false;
+  }
+  loaded_ = true;
+  loaded_dir_times_ = std::move(got.dir_times);
+  return true;
+}
+
+// The stamp of every file in the font directories of the last build.
+std::unordered_map<std::string, Stamp> Catalog::folder_stamps() const {
+  std::unordered_map<std::string, Stamp> out;
+  for (const std::string& dir : dirs_) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) continue;
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') {
+        std::string file = dir + "/" + e->d_name;
+        Stamp st = stamp_of(file);
+        out.emplace(std::move(file), st);
+      }
+    ::closedir(d);
+  }
+  return out;
 }
 
 void Catalog::rebuild() {
@@ -344,10 +388,22 @@ bool Catalog::dirs_changed() const {
 
 // Without inotify: every listed file's size and time, so that a file
 // rewritten in place (which leaves its directory's time alone) is noticed.
+// After a load, those taken before it; a file that was not there then
+// (one that came during the load) counts as changed at the next question.
 void Catalog::note_file_stamps() {
   file_stamps_.clear();
   for (const Entry& e : entries_) file_stamps_.emplace(e.info->file, Stamp{});
-  for (auto& [file, stamp] : file_stamps_) stamp = stamp_of(file);
+  const bool before = !stamps_before_.empty();
+  for (auto& [file, stamp] : file_stamps_) {
+    if (!before) {
+      stamp = stamp_of(file);
+    } else if (auto it = stamps_before_.find(file); it != stamps_before_.end()) {
+      stamp = it->second;
+    } else {
+      stamp.size = -2;  // never a file's stamp
+    }
+  }
+  stamps_before_.clear();
 }
 
 // Those that changed are described from the file itself at the rebuild.
@@ -362,13 +418,18 @@ bool Catalog::files_changed() {
 }
 
 void Catalog::build() {
+  if (!loaded_) load();  // fontconfig's own loading otherwise, at its first call
   built_ = true;
   ++generation_;
   // Files rewritten since the last build: fontconfig's cache, which it
   // checks by the directory's time alone, may still describe what was there.
   std::unordered_set<std::string> rewritten = std::exchange(pending_, {});
+  recheck_ = rewritten;
   pending_change_ = false;
   entries_.clear();
+  keys_.clear();
+  sorted_.clear();
+  sorted_at_.clear();
   by_name_.clear();
   by_file_.clear();
   ranked_ = 0;
@@ -396,29 +457,20 @@ void Catalog::build() {
     if (rewritten.count(f.file)) requery(&f);
   distinguish_names(&listed);
 
-  std::vector<std::string> keys(listed.size());
-  std::vector<size_t> order(listed.size());
-  for (size_t i = 0; i < listed.size(); ++i) {
-    keys[i] = lower(listed[i].name);
-    order[i] = i;
-  }
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    // One comparison of each string, not a test for equality and another.
-    const FaceInfo &fa = listed[a], &fb = listed[b];
-    if (int c = keys[a].compare(keys[b])) return c < 0;
-    if (int c = fa.name.compare(fb.name)) return c < 0;
-    if (int c = fa.file.compare(fb.file)) return c < 0;
-    return fa.index < fb.index;
-  });
+  // In fontconfig's order: the catalog's own order is only worked out for
+  // a program that lists or numbers the faces (see sort()).
   entries_.reserve(listed.size());
-  for (size_t i : order) {
-    FaceInfo& f = listed[i];
+  keys_.reserve(listed.size());
+  for (FaceInfo& f : listed) {
     // A face fontconfig lists twice is one face.
     if (!by_file_.emplace(file_key(f.file, f.index), entries_.size()).second) continue;
     f.order = entries_.size();
-    by_name_[keys[i]].push_back(f.order);
+    std::string key = lower(f.name);
+    by_name_[key].positions.push_back(f.order);
+    keys_.push_back(std::move(key));
     entries_.push_back({std::make_shared<FaceInfo>(std::move(f))});
   }
+  if (after_read_) after_read_();
   watch_dirs();
 }
 
@@ -427,13 +479,21 @@ void Catalog::build() {
 // is set up, the new set is watched. Where it cannot be, the files' own
 // stamps are kept too.
 void Catalog::watch_dirs() {
+  // Those whose caches fontconfig loaded keep their times from before it
+  // read them, so that a file added meanwhile is a change.
   dir_times_.clear();
   for (const std::string& dir : dirs_) {
+    auto loaded =
+        std::find_if(loaded_dir_times_.begin(), loaded_dir_times_.end(), [&](const auto& d) { return d.first == dir; });
     struct stat st;
-    dir_times_.emplace_back(dir, ::stat(dir.c_str(), &st) == 0 ? st.st_mtim : timespec{});
+    dir_times_.emplace_back(dir, loaded != loaded_dir_times_.end() ? loaded->second
+                                 : ::stat(dir.c_str(), &st) == 0   ? st.st_mtim
+                                                                   : timespec{});
   }
+  loaded_dir_times_.clear();
   file_stamps_.clear();
   if (watch_.started() && !watch_.watch(dirs_)) note_file_stamps();
+  stamps_before_.clear();
 }
 
 bool Catalog::gone(const std::string& file) {
@@ -441,14 +501,23 @@ bool Catalog::gone(const std::string& file) {
   return !file_present(file);
 }
 
-void Catalog::read(size_t begin, size_t end) {
+void Catalog::read(const std::vector<size_t>& which, bool check) {
   std::vector<size_t> todo;
   std::vector<std::pair<std::string, int>> files;
   std::vector<Stamp> stamps;
   std::unordered_map<std::string, Stamp> seen;  // one stat per file
-  for (size_t i = begin; i < end; ++i) {
+  for (size_t i : which) {
     Entry& e = entries_[i];
-    if (e.state != Entry::State::Unread) continue;
+    if (e.state != Entry::State::Unread && (e.checked || !check)) continue;
+    // A record is taken as it is where no change named its file; the file
+    // is looked at only for a face realised.
+    if (!check && e.state == Entry::State::Unread && !recheck_.count(e.info->file))
+      if (const FaceRecord* r = records_.find_any(e.info->file, e.info->index)) {
+        e.state = r->metrics ? Entry::State::Open : Entry::State::Unopenable;
+        if (r->metrics) take_metrics(e.info.get(), *r->metrics);
+        continue;
+      }
+    e.checked = true;
     auto st = seen.find(e.info->file);
     if (st == seen.end()) st = seen.emplace(e.info->file, stamp_of(e.info->file)).first;
     if (st->second.size < 0) {
@@ -457,7 +526,7 @@ void Catalog::read(size_t begin, size_t end) {
     }
     if (const FaceRecord* r = records_.find(e.info->file, e.info->index, st->second)) {
       e.state = r->metrics ? Entry::State::Open : Entry::State::Unopenable;
-      if (r->metrics) e.info->metrics = *r->metrics;
+      if (r->metrics) take_metrics(e.info.get(), *r->metrics);
       continue;
     }
     todo.push_back(i);
@@ -469,7 +538,7 @@ void Catalog::read(size_t begin, size_t end) {
   for (size_t k = 0; k < todo.size(); ++k) {
     Entry& e = entries_[todo[k]];
     e.state = got[k] ? Entry::State::Open : Entry::State::Unopenable;
-    if (got[k]) e.info->metrics = *got[k];
+    if (got[k]) take_metrics(e.info.get(), *got[k]);
     records_.put(e.info->file, e.info->index, {stamps[k], got[k]});
   }
   // Only the records of faces listed now: those of files gone are dropped.
@@ -477,18 +546,49 @@ void Catalog::read(size_t begin, size_t end) {
 }
 
 FaceRef Catalog::read_one(size_t i) {
-  read(i, i + 1);
+  read({i}, true);
   return entries_[i].state == Entry::State::Open ? entries_[i].info : nullptr;
 }
 
+// The catalog's order: by name ignoring case, then name, file and index.
+bool Catalog::before(size_t a, size_t b) const {
+  // One comparison of each string, not a test for equality and another.
+  const FaceInfo &fa = *entries_[a].info, &fb = *entries_[b].info;
+  if (int c = keys_[a].compare(keys_[b])) return c < 0;
+  if (int c = fa.name.compare(fb.name)) return c < 0;
+  if (int c = fa.file.compare(fb.file)) return c < 0;
+  return fa.index < fb.index;
+}
+
+void Catalog::sort() {
+  if (sorted_.size() == entries_.size()) return;
+  sorted_.resize(entries_.size());
+  for (size_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
+  std::sort(sorted_.begin(), sorted_.end(), [&](size_t a, size_t b) { return before(a, b); });
+  sorted_at_.resize(sorted_.size());
+  for (size_t k = 0; k < sorted_.size(); ++k) sorted_at_[sorted_[k]] = k;
+}
+
+const std::vector<size_t>* Catalog::named(const std::string& key) {
+  auto it = by_name_.find(key);
+  if (it == by_name_.end()) return nullptr;
+  Named& n = it->second;
+  if (!n.sorted) {
+    std::sort(n.positions.begin(), n.positions.end(), [&](size_t a, size_t b) { return before(a, b); });
+    n.sorted = true;
+  }
+  return &n.positions;
+}
+
 void Catalog::rank(size_t end) {
+  sort();
   end = std::min(end, entries_.size());
   if (end <= ranked_) return;
-  read(ranked_, end);
+  read(std::vector<size_t>(sorted_.begin() + ptrdiff_t(ranked_), sorted_.begin() + ptrdiff_t(end)), false);
   for (; ranked_ < end; ++ranked_) {
-    Entry& e = entries_[ranked_];
+    Entry& e = entries_[sorted_[ranked_]];
     if (e.state != Entry::State::Open) continue;
-    by_registry_.push_back(ranked_);
+    by_registry_.push_back(sorted_[ranked_]);
     e.info->registry = by_registry_.size() <= 0xFFFF ? uint16_t(by_registry_.size()) : 0;
   }
 }
@@ -496,7 +596,22 @@ void Catalog::rank(size_t end) {
 uint16_t Catalog::registry(const FaceInfo& face) {
   // Only a face of the current catalog; one from before a rebuild keeps
   // the number it was given.
-  if (built_ && face.order < entries_.size() && entries_[face.order].info.get() == &face) rank(face.order + 1);
+  if (!built_ || face.order >= entries_.size() || entries_[face.order].info.get() != &face) return face.registry;
+  Entry& e = entries_[face.order];
+  if (!sorted_.empty()) {
+    rank(sorted_at_[face.order] + 1);
+  } else if (!e.numbered && e.state == Entry::State::Open) {
+    // Unsorted: the faces before it counted in one pass, as the sorted
+    // list would number them.
+    std::vector<size_t> ahead;
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (before(i, face.order)) ahead.push_back(i);
+    read(ahead, false);
+    size_t n = 1;
+    for (size_t i : ahead) n += entries_[i].state == Entry::State::Open;
+    e.info->registry = n <= 0xFFFF ? uint16_t(n) : 0;
+  }
+  e.numbered = true;
   return face.registry;
 }
 
@@ -512,9 +627,9 @@ std::vector<FaceRef> Catalog::query(const char* name) {
   refresh();
   if (!name) return faces();
   std::vector<FaceRef> out;
-  auto it = by_name_.find(lower(std::string(name, strnlen(name, FACESIZE))));
-  if (it == by_name_.end()) return out;
-  for (size_t pos : it->second)
+  const std::vector<size_t>* positions = named(lower(std::string(name, strnlen(name, FACESIZE))));
+  if (!positions) return out;
+  for (size_t pos : *positions)
     if (FaceRef f = read_one(pos)) out.push_back(f);
   return out;
 }
@@ -558,11 +673,10 @@ Catalog::Match Catalog::match(std::string_view name, uint16_t code_page, uint16_
     m = hit->second;
   } else {
     m = {false, nullptr};
-    auto named = by_name_.find(lower(std::string(name)));
-    if (named != by_name_.end())
-      for (size_t pos : named->second) {
+    if (const std::vector<size_t>* positions = named(lower(std::string(name))))
+      for (size_t pos : *positions) {
         if (!usable(*entries_[pos].info)) continue;
-        if (FaceRef f = read_one(pos)) {
+        if (FaceRef f = read_one(pos); f && usable(*f)) {
           m = {true, f};
           break;
         }
@@ -595,8 +709,7 @@ Catalog::Match Catalog::match_fontconfig(const std::string& name, uint16_t code_
     if (!style.empty()) FcPatternAddString(pat.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
     FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
     FcDefaultSubstitute(pat.get());
-    FcResult res = FcResultNoMatch;
-    PatternPtr got(FcFontMatch(nullptr, pat.get(), &res));
+    PatternPtr got(bound_match(pat.get()));
     if (!got) continue;
     // The matched family must be the name itself or a face fontconfig binds
     // to it strongly, as it binds metric-compatible faces to the names they
@@ -620,10 +733,79 @@ Catalog::Match Catalog::match_fontconfig(const std::string& name, uint16_t code_
     size_t pos = lookup_file(file, index);
     if (pos == SIZE_MAX) continue;
     const FaceInfo& listed = *entries_[pos].info;
-    if (!listed.outline || (listed.symbol && code_page != kCodePageSymbol)) continue;
-    if (FaceRef f = read_one(pos)) return {true, f};
+    auto usable = [&](const FaceInfo& f) { return f.outline && (!f.symbol || code_page == kCodePageSymbol); };
+    if (!usable(listed)) continue;
+    if (FaceRef f = read_one(pos); f && usable(*f)) return {true, f};
   }
   return {false, default_face()};
+}
+
+// Family names as fontconfig compares them: ignoring blanks and case (of
+// ASCII letters; the caller leaves other names to fontconfig).
+static bool same_family(const FcChar8* a, const FcChar8* b) {
+  for (;;) {
+    while (*a == ' ') ++a;
+    while (*b == ' ') ++b;
+    if (!*a || !*b) return !*a && !*b;
+    if (lower_char(char(*a)) != lower_char(char(*b))) return false;
+    ++a, ++b;
+  }
+}
+
+// fontconfig's best match for `pat` where it is one of a family `pat`
+// binds strongly (or same), else possibly none. A face of such a family
+// outranks every other wherever nothing fontconfig ranks above the family
+// is asked for, so the match is made among those families' faces alone:
+// not a scoring of every installed face.
+FcPattern* Catalog::bound_match(FcPattern* pat) {
+  FcResult res = FcResultNoMatch;
+  for (const char* object : {FC_FILE, FC_FONTFORMAT, FC_SCALABLE, FC_COLOR, FC_FOUNDRY, FC_CHARSET, "fontwrapper"}) {
+    FcValue v;
+    if (FcPatternGet(pat, object, 0, &v) == FcResultMatch && !(v.type == FcTypeBool && v.u.b == FcDontCare))
+      return FcFontMatch(nullptr, pat, &res);
+  }
+  // fontconfig's defaults ask for a face that is not variable, which ranks
+  // above the family too: the families' faces must then all be such faces.
+  FcBool want_variable = FcDontCare;
+  if (FcValue v; FcPatternGet(pat, FC_VARIABLE, 0, &v) == FcResultMatch) {
+    if (v.type != FcTypeBool) return FcFontMatch(nullptr, pat, &res);
+    want_variable = v.u.b;
+  }
+  std::vector<const FcChar8*> bound;
+  FcValue v;
+  FcValueBinding binding;
+  for (int i = 0; FcPatternGetWithBinding(pat, FC_FAMILY, i, &v, &binding) == FcResultMatch; ++i)
+    if (v.type == FcTypeString && binding != FcValueBindingWeak) {
+      for (const FcChar8* c = v.u.s; *c; ++c)
+        if (*c >= 0x80) return FcFontMatch(nullptr, pat, &res);  // compared as fontconfig folds its case
+      bound.push_back(v.u.s);
+    }
+  FontSetPtr some(FcFontSetCreate());
+  FcConfig* config = FcConfigGetCurrent();
+  for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+    FcFontSet* set = config ? FcConfigGetFonts(config, which) : nullptr;
+    for (int i = 0; set && i < set->nfont; ++i) {
+      FcPattern* font = set->fonts[i];
+      bool in = false;
+      FcChar8* family = nullptr;
+      for (int n = 0; !in && FcPatternGetString(font, FC_FAMILY, n, &family) == FcResultMatch; ++n)
+        for (const FcChar8* b : bound)
+          if (same_family(family, b)) {
+            in = true;
+            break;
+          }
+      if (!in) continue;
+      FcBool variable = FcFalse;
+      if (want_variable != FcDontCare && FcPatternGetBool(font, FC_VARIABLE, 0, &variable) == FcResultMatch &&
+          variable != want_variable)
+        return FcFontMatch(nullptr, pat, &res);
+      FcPatternReference(font);  // the set releases what it holds
+      FcFontSetAdd(some.get(), font);
+    }
+  }
+  if (some->nfont == 0) return nullptr;
+  FcFontSet* sets[] = {some.get()};
+  return FcFontSetMatch(config, sets, 1, pat, &res);
 }
 
 FaceRef Catalog::default_face() {
@@ -643,7 +825,7 @@ FaceRef Catalog::default_face() {
     if (!default_ && pos == SIZE_MAX && !f.file.empty()) {
       // Not listed (a face outside the catalog's directories): read it here.
       if (auto m = probe(f.file, f.index)) {
-        f.metrics = *m;
+        take_metrics(&f, *m);
         default_ = std::make_shared<const FaceInfo>(std::move(f));
       }
     }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@
 #include "font/records.h"
 #include "font/watch.h"
 
+struct _FcPattern;
+typedef struct _FcPattern FcPattern;
+
 namespace tl::font {
 
 struct FaceInfo {
@@ -39,6 +43,7 @@ struct FaceInfo {
   std::string name;  // "Family Style", style left out when regular; at most 31 bytes (see formed_name)
   bool outline = true;
   bool symbol = false;      // cannot write text in the default code page: drawn through code page 65400
+  bool latin1 = false;      // every character in Latin-1: a symbol face if it has its own encoding (once read)
   FaceMetrics metrics;      // read when the face was first needed
   uint16_t registry = 0;    // position in the catalog plus one; 0 past 65535 faces (see Catalog::registry)
   size_t order = SIZE_MAX;  // position in fontconfig's ordered list; SIZE_MAX outside the catalog
@@ -64,6 +69,7 @@ constexpr uint16_t kCodePageSymbol = 65400;
 
 class Catalog {
  public:
+  static constexpr bool kLeftAtExit = true;  // memory, a watch descriptor and no unsaved records
   static Catalog& get();
   Catalog();
 
@@ -91,6 +97,14 @@ class Catalog {
     watch_.stop();
     file_stamps_.clear();
   }
+  // Called at each build once the faces are described, before the
+  // directories and files are looked at for later changes (tests: a change
+  // that comes just after the files were read).
+  void after_read(std::function<void()> hook) { after_read_ = std::move(hook); }
+  // A paint begins (true) or ends: while it lasts, the change watch is read
+  // at most once for the files the fonts realised need.
+  void painting(bool on) { watch_.hold(on); }
+  uint64_t watch_reads() const { return watch_.reads(); }
   // The face records' cache file for the configuration in force.
   const std::string& records_path() {
     if (!built_) build();
@@ -131,8 +145,12 @@ class Catalog {
   struct Entry {
     std::shared_ptr<FaceInfo> info;
     enum class State : uint8_t { Unread, Open, Unopenable } state = State::Unread;
+    bool checked = false;   // its record checked against its file's stamp, or the face read
+    bool numbered = false;  // its registry number worked out
   };
 
+  bool load();
+  std::unordered_map<std::string, Stamp> folder_stamps() const;
   void build();
   void rebuild();
   void watch_dirs();
@@ -141,13 +159,23 @@ class Catalog {
   bool files_changed();
   bool gone(const std::string& file);
   // Reads the unread faces among entries_[begin, end): their records, else
-  // FreeType, over several threads when there are many.
-  void read(size_t begin, size_t end);
+  // FreeType, over several threads when there are many. With `check`, each
+  // record is checked against its file's stamp (a face realised); without,
+  // a record is taken as it is unless a change named its file (numbering
+  // and listing).
+  void read(const std::vector<size_t>& which, bool check);
   FaceRef read_one(size_t i);
-  // Numbers the faces of entries_[0, end).
+  bool before(size_t a, size_t b) const;
+  // Puts the entries in the catalog's order (sorted_), once per build.
+  void sort();
+  // The positions of the faces of a lower-case name, in the catalog's
+  // order; null when there are none.
+  const std::vector<size_t>* named(const std::string& key);
+  // Numbers the first `end` faces in the catalog's order.
   void rank(size_t end);
   FaceRef by_registry(uint16_t registry);
   Match match_fontconfig(const std::string& name, uint16_t code_page);
+  static FcPattern* bound_match(FcPattern* pat);
   size_t lookup_file(const std::string& file, int index) const;
 
   FaceCache& open_faces_;  // dropped on a rebuild, as files may have changed
@@ -155,12 +183,19 @@ class Catalog {
   FontWatch watch_;
   bool built_ = false;
   uint64_t generation_ = 0;
-  std::vector<Entry> entries_;                                    // fontconfig's faces in list order
-  std::unordered_map<std::string, std::vector<size_t>> by_name_;  // lower-case name -> positions, ascending
-  std::unordered_map<std::string, size_t> by_file_;               // "file\nindex" -> position
-  size_t ranked_ = 0;                                             // entries_[0, ranked_) are numbered
-  std::vector<size_t> by_registry_;                               // registry number - 1 -> position
-  bool listed_ = false;                                           // faces_ holds every face FreeType can open
+  std::vector<Entry> entries_;     // fontconfig's faces in its own order
+  std::vector<std::string> keys_;  // their lower-case names
+  std::vector<size_t> sorted_;     // positions in the catalog's order, once sort() made it
+  std::vector<size_t> sorted_at_;  // position -> place in sorted_
+  struct Named {
+    std::vector<size_t> positions;
+    bool sorted = false;  // in the catalog's order
+  };
+  std::unordered_map<std::string, Named> by_name_;   // lower-case name -> positions
+  std::unordered_map<std::string, size_t> by_file_;  // "file\nindex" -> position
+  size_t ranked_ = 0;                                // sorted_[0, ranked_) are numbered
+  std::vector<size_t> by_registry_;                  // registry number - 1 -> position
+  bool listed_ = false;                              // faces_ holds every face FreeType can open
   std::vector<FaceRef> faces_;
   // Matches made, by name (ignoring case) and code page; found without
   // copying the name asked for.
@@ -185,9 +220,14 @@ class Catalog {
   std::vector<std::string> dirs_;                            // the font directories of the last build
   std::vector<std::pair<std::string, timespec>> dir_times_;  // their times then
   std::unordered_map<std::string, Stamp> file_stamps_;       // without inotify: the listed files' stamps
+  std::unordered_set<std::string> recheck_;                  // files named by the changes of the last build
   std::unordered_set<std::string> pending_;                  // files named by changes not yet rebuilt for
   bool pending_change_ = false;                              // a change taken but not yet rebuilt for
   FaceRef default_;
+  bool loaded_ = false;                                             // fontconfig's fonts loaded by load()
+  std::vector<std::pair<std::string, timespec>> loaded_dir_times_;  // from the last load, until the build
+  std::unordered_map<std::string, Stamp> stamps_before_;            // without inotify: taken before the load
+  std::function<void()> after_read_;
 };
 
 }  // namespace tl::font

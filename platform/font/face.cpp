@@ -647,7 +647,11 @@ bool with_stream_face(FT_Library lib, std::atomic<uint64_t>& reads, const std::s
 std::optional<FaceMetrics> probe_with(FT_Library lib, std::atomic<uint64_t>& reads, const std::string& file,
                                       int index) {
   std::optional<FaceMetrics> m;
+  bool encoded = false;
   with_stream_face(lib, reads, file, index, [&](FT_Face f) {
+    for (int i = 0; i < f->num_charmaps; ++i)
+      encoded |=
+          f->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL || f->charmaps[i]->encoding == FT_ENCODING_ADOBE_CUSTOM;
     if (!FT_IS_SCALABLE(f)) {
       m = read_strike_metrics(f);
       return;
@@ -658,6 +662,7 @@ std::optional<FaceMetrics> probe_with(FT_Library lib, std::atomic<uint64_t>& rea
     }
     m = read_metrics(f);
   });
+  if (m) m->symbol_encoding = encoded;
   return m;
 }
 

@@ -51,6 +51,9 @@ struct FaceMetrics {
   int strikeout_size = 0, strikeout_pos = 0;
   int bbox_ymin = -200, bbox_ymax = 800;  // the union of all glyphs' extents, font units, y up
   bool italic = false;
+  // An MS Symbol charmap or an encoding of the face's own (a custom one):
+  // a face whose characters all lie in Latin-1 is then a symbol face.
+  bool symbol_encoding = false;
 };
 
 // Reads a face's metrics without keeping it open: what the catalog keeps
@@ -122,6 +125,7 @@ class Library;
 // listing thousands of faces does not hold them all.
 class FaceCache {
  public:
+  static constexpr bool kLeftAtExit = true;  // memory and read-only descriptors
   static FaceCache& get();
   FaceCache();
 

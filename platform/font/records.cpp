@@ -26,7 +26,7 @@ namespace {
 // Bumped whenever the record's fields, their meaning or the checksum
 // change. The FreeType version is part of the header too: metrics are what
 // it reads.
-constexpr int kVersion = 3;
+constexpr int kVersion = 4;
 
 // The largest cache file read: some hundred thousand faces.
 constexpr off_t kMaxFile = off_t(64) << 20;
@@ -56,7 +56,7 @@ std::array<long long, kFields> fields(const FaceMetrics& m) {
           m.strikeout_pos,
           m.bbox_ymin,
           m.bbox_ymax,
-          m.italic ? 1 : 0};
+          (m.italic ? 1 : 0) | (m.symbol_encoding ? 2 : 0)};
 }
 // Whether every value is one a face can have: an em of 1 to 65535 units,
 // positive extents, classes within their tables' ranges, and lengths within
@@ -68,7 +68,7 @@ bool in_range(const std::array<long long, kFields>& v) {
   for (size_t i = 1; i < kFields - 1; ++i)
     if (v[i] < -bound || v[i] > bound) return false;
   if (v[7] < 0 || v[7] > 65535 || v[8] < 0 || v[8] > 65535) return false;  // weight and width classes
-  return v[kFields - 1] == 0 || v[kFields - 1] == 1;
+  return v[kFields - 1] >= 0 && v[kFields - 1] <= 3;                       // flags: italic 1, symbol encoding 2
 }
 
 FaceMetrics from_fields(const std::array<long long, kFields>& v) {
@@ -89,7 +89,8 @@ FaceMetrics from_fields(const std::array<long long, kFields>& v) {
                 &m.bbox_ymin,
                 &m.bbox_ymax};
   for (size_t i = 0; i < kFields - 1; ++i) *out[i] = int(v[i]);
-  m.italic = v[kFields - 1] != 0;
+  m.italic = (v[kFields - 1] & 1) != 0;
+  m.symbol_encoding = (v[kFields - 1] & 2) != 0;
   return m;
 }
 
@@ -246,6 +247,12 @@ const FaceRecord* FaceRecords::find(const std::string& file, int index, const St
   if (!loaded_) load();
   auto it = records_.find(key(file, index));
   return it != records_.end() && it->second.stamp == stamp ? &it->second : nullptr;
+}
+
+const FaceRecord* FaceRecords::find_any(const std::string& file, int index) {
+  if (!loaded_) load();
+  auto it = records_.find(key(file, index));
+  return it != records_.end() ? &it->second : nullptr;
 }
 
 void FaceRecords::put(const std::string& file, int index, const FaceRecord& record) {

@@ -70,6 +70,8 @@ class FaceRecords {
 
   // The record of file/index valid for `stamp`, or null.
   const FaceRecord* find(const std::string& file, int index, const Stamp& stamp);
+  // The record of file/index whatever its stamp, or null.
+  const FaceRecord* find_any(const std::string& file, int index);
   void put(const std::string& file, int index, const FaceRecord& record);
   // Writes the records to the cache file if any were put since it was
   // read: to a temporary file beside it, then renamed over it. Records for

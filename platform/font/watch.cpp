@@ -64,6 +64,7 @@ void FontWatch::stop() {
 void FontWatch::drain() {
   alignas(inotify_event) char buf[16384];
   for (;;) {
+    ++reads_;
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n <= 0) return;  // EAGAIN: nothing more
     for (char* p = buf; p < buf + n;) {
@@ -96,7 +97,8 @@ bool FontWatch::changed() {
 
 bool FontWatch::touched(const std::string& file) {
   if (!active()) return false;
-  drain();
+  if (!held_ || !drained_in_hold_) drain();
+  drained_in_hold_ = held_;
   return !touched_.empty() && touched_.count(file) > 0;
 }
 

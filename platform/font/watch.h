@@ -6,6 +6,7 @@
 // watch().
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,8 +34,16 @@ class FontWatch {
   // whether anything changed since the last take().
   bool changed();
   // Whether `file` was named by an event since the last take() (drained
-  // first).
+  // first, but only once while held).
   bool touched(const std::string& file);
+  // While held (a paint), touched() reads the events once, at its first
+  // call: a paint that realises many fonts reads them once.
+  void hold(bool on) {
+    held_ = on;
+    drained_in_hold_ = false;
+  }
+  // How many times the events were read (benchmarks and tests).
+  uint64_t reads() const { return reads_; }
   // The paths named by events since the last take(), which are then
   // forgotten: events that come after it are kept for the next look.
   std::unordered_set<std::string> take();
@@ -46,6 +55,9 @@ class FontWatch {
   bool started_ = false;
   bool ok_ = false;
   bool changed_ = false;
+  bool held_ = false;
+  bool drained_in_hold_ = false;
+  uint64_t reads_ = 0;
   std::unordered_map<int, std::string> dirs_;  // watch descriptor -> directory
   std::vector<std::string> missing_;           // listed directories that did not exist
   std::unordered_set<std::string> touched_;    // paths named by events

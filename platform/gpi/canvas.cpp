@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "gpi/masks.h"
 #include "gpi/render.h"
 
 namespace tl::gpi {
@@ -196,14 +197,13 @@ void Canvas::close_group() {
   cairo_t* c = cr_.get();
   cairo_pop_group_to_source(c);
   cairo_save(c);
-  for (size_t i = 0; i < clip_.size(); ++i) {
+  for (size_t i = 0; i + 1 < clip_.size(); ++i) {
     set_path(c, clip_[i].path);
     cairo_set_fill_rule(c, cairo_rule(clip_[i].rule));
-    if (i + 1 < clip_.size())
-      cairo_clip(c);
-    else
-      cairo_fill(c);
+    cairo_clip(c);
   }
+  // The last through a mask kept for the next paint under the same clip.
+  MaskCache::get().fill(c, clip_.back().path, clip_.back().rule);
   cairo_restore(c);
   cairo_set_source_rgb(c, 0, 0, 0);  // lets the group go
 }

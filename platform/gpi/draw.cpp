@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "gpi/masks.h"
 #include "gpi/pattern.h"
 #include "gpi/render.h"
 #include "stroke/stroke.h"
@@ -174,10 +175,10 @@ void box(PresSpace& ps, BoxDraw draw, POINTL corner, long hround, long vround) {
 
 void fill_area(PresSpace& ps, const Path& path, FillRule rule) {
   cairo_t* c = ps.prepare_to_draw();
-  set_path(c, path);
-  cairo_set_fill_rule(c, cairo_rule(rule));
+  cairo_new_path(c);
+  // Through a mask kept for the next paint of the same area.
   if (set_area_source(c, ps.pattern, current_rgb(ps)))
-    cairo_fill(c);
+    MaskCache::get().fill(c, path, rule);
   else
     cairo_new_path(c);
 }

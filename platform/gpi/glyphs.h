@@ -63,6 +63,7 @@ class GlyphSet {
 // together they hold more than `budget` bytes.
 class GlyphCache {
  public:
+  static constexpr bool kLeftAtExit = true;  // masks: memory alone
   static GlyphCache& get();
   GlyphCache();
 

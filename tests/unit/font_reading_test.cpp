@@ -16,9 +16,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "font/catalog.h"
@@ -28,6 +30,7 @@
 #include "support/anchor.h"
 #include "support/env.h"
 #include "support/fonts.h"
+#include "support/process.h"
 #include "support/surface.h"
 #include "support/temp_dir.h"
 
@@ -169,7 +172,9 @@ TEST_F(SixFaces, TheCacheFileHoldsOnlyWhileItsFilesAndItsOwnBytesAreUnchanged) {
   EXPECT_EQ(reads([] { listed(); }), 0u);
 
   // A file touched, at the same size, to another nanosecond: its record
-  // is stale and it alone is read again.
+  // is stale, and it alone is read again when its face is realised. The
+  // list and its numbers take the records as they are, without looking at
+  // the files (no change named it).
   const std::string a = fonts.path("a.ttf");
   struct stat st;
   ASSERT_EQ(::stat(a.c_str(), &st), 0);
@@ -177,12 +182,17 @@ TEST_F(SixFaces, TheCacheFileHoldsOnlyWhileItsFilesAndItsOwnBytesAreUnchanged) {
   times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
   ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
   new_process();
-  EXPECT_EQ(reads([] { listed(); }), 1u);
+  EXPECT_EQ(reads([] { listed(); }), 0u);
+  {
+    MemoryPS ps;
+    EXPECT_EQ(reads([&] { CreateOutlineFont(ps.hps(), 1, "DejaVu Sans", 0, 0); }), 1u);
+    EXPECT_EQ(reads([&] { CreateOutlineFont(ps.hps(), 2, "DejaVu Sans Bold", 0, 0); }), 0u);
+  }
 
   // A cache file cut short, corrupted, of another version, or not one at
   // all is ignored, every face read, and the file written anew.
   const std::string good = slurp(cache_file);
-  const std::string version = "typelab-face-records 3 ";
+  const std::string version = "typelab-face-records 4 ";
   ASSERT_EQ(good.compare(0, version.size(), version), 0);
   struct Case {
     const char* what;
@@ -283,7 +293,7 @@ TEST_F(SixFaces, ACacheFileWithValuesOutOfRangeIsIgnored) {
       {6, "0"},             // an em of no units
       {7, "-2147483648"},   // an ascender that cannot be negated
       {8, "999999999999"},  // a descender past what an int holds
-      {21, "7"},            // italic neither 0 nor 1
+      {21, "7"},            // flags beyond italic and symbol encoding
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.field) + " = " + c.value);
@@ -424,38 +434,119 @@ TEST(FontChanges, ABurstOfChangesWhileAskingNeverLeavesTheListStale) {
 // Where inotify cannot be set up, a file rewritten in place (its
 // directory's time unchanged) is still noticed at the next question, by
 // its own size and time.
+// The catalog's first question made while inotify cannot be set up (no
+// descriptor to be had, as when the process is out of them): it keeps to
+// the directories' and files' stamps from then on.
+void ask_without_inotify() {
+  Catalog::get().unwatch();
+  rlimit before;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  const int lowest_free = ::dup(0);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit none = before;
+  none.rlim_cur = rlim_t(lowest_free);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  EXPECT_EQ(Catalog::get().refresh(), Catalog::Refresh::Unchanged);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+}
+
+// Rewrites a file in place with another font's bytes, its time moved on by
+// a nanosecond alone: the time is compared to the nanosecond.
+void rewrite_within_the_second(const std::string& path, const std::string& source) {
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  rewrite_in_place(path, slurp(source));
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 TEST(FontChanges, WithoutInotifyAnInPlaceRewriteIsNoticedByTheFilesOwnStamp) {
   PrivateFonts fonts;
   fonts.copy(kSans, "a.ttf");
   fonts.copy(kSerif, "b.ttf");
   Catalog::get().reload();
-  Catalog::get().unwatch();
-  {
-    // No descriptor to be had: inotify_init1 fails, as when the process
-    // is out of them.
-    rlimit before;
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
-    const int lowest_free = ::dup(0);
-    ASSERT_GE(lowest_free, 0);
-    ::close(lowest_free);
-    rlimit none = before;
-    none.rlim_cur = rlim_t(lowest_free);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    EXPECT_EQ(Catalog::get().refresh(), Catalog::Refresh::Unchanged);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
-  }
+  ask_without_inotify();
   ASSERT_EQ(listed(), (std::vector<std::string>{"DejaVu Sans", "Liberation Serif"}));
-  struct stat st;
-  ASSERT_EQ(::stat(fonts.path("b.ttf").c_str(), &st), 0);
-  rewrite_in_place(fonts.path("b.ttf"), slurp(kMono));
-  // Within the same second, too: the time is compared to the nanosecond.
-  timespec times[2] = {st.st_atim, st.st_mtim};
-  times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
-  ASSERT_EQ(utimensat(AT_FDCWD, fonts.path("b.ttf").c_str(), times, 0), 0);
+  rewrite_within_the_second(fonts.path("b.ttf"), kMono);
   EXPECT_EQ(Catalog::get().refresh(), Catalog::Refresh::Changed);
   EXPECT_EQ(listed(), (std::vector<std::string>{"DejaVu Sans", "DejaVu Sans Mono"}));
   EXPECT_EQ(Catalog::get().refresh(), Catalog::Refresh::Unchanged);
   Catalog::get().unwatch();  // inotify again for the tests after this one
+}
+
+// A file rewritten just after the catalog was made again from the files
+// (while fontconfig's fonts were loaded, before the stamps could be taken)
+// is still a change at the next question: the stamps are those from before.
+TEST(FontChanges, WithoutInotifyARewriteDuringTheRebuildIsNoticedAfterIt) {
+  PrivateFonts fonts;
+  fonts.copy(kSans, "a.ttf");
+  fonts.copy(kSerif, "b.ttf");
+  Catalog::get().reload();
+  ask_without_inotify();
+  bool rewritten = false;
+  Catalog::get().after_read([&] {
+    if (!std::exchange(rewritten, true)) rewrite_within_the_second(fonts.path("b.ttf"), kMono);
+  });
+  fonts.copy(kSerif, "c.ttf");
+  EXPECT_EQ(Catalog::get().refresh(), Catalog::Refresh::Changed);
+  Catalog::get().after_read(nullptr);
+  ASSERT_TRUE(rewritten);
+  EXPECT_EQ(Catalog::get().refresh(), Catalog::Refresh::Changed);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"DejaVu Sans", "DejaVu Sans Mono", "Liberation Serif"}));
+  EXPECT_EQ(Catalog::get().refresh(), Catalog::Refresh::Unchanged);
+  Catalog::get().unwatch();
+}
+
+// Font folders a program cannot read as fontconfig would: a FIFO, whose
+// opening waits for a writer, and a file cut short while FreeType has it
+// mapped (here every time, by a library that cuts it as it is mapped). The
+// program still ends, with its picture, the file left out.
+TEST(FontFolders, AFifoOrAFileCutShortWhileReadEndsNoProgram) {
+  struct Case {
+    const char* what;
+    std::function<void(testing_support::FontConfig&)> make;
+    testing_support::Env env;
+  };
+  testing_support::FontConfig fifo_fonts, cut_fonts;
+  const Case cases[] = {
+      {"a FIFO",
+       [](testing_support::FontConfig& f) {
+         f.copy(kSans, "a.ttf");
+         ASSERT_EQ(::mkfifo(f.path("b.ttf").c_str(), 0600), 0);
+       },
+       {}},
+      {"a file cut short as it is mapped",
+       [](testing_support::FontConfig& f) {
+         f.copy(kSans, "a.ttf");
+         f.copy(kSerif, "b.ttf");
+       },
+       {{"LD_PRELOAD", TYPELAB_CUT_ON_MAP},
+        {"CUT_ON_MAP", cut_fonts.path("b.ttf")},
+        {"ASAN_OPTIONS", "verify_asan_link_order=0"}}},
+  };
+  testing_support::FontConfig* configs[] = {&fifo_fonts, &cut_fonts};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    c.make(*configs[i]);
+    TempDir out;
+    testing_support::Env env = {{"FONTCONFIG_FILE", configs[i]->file()},
+                                {"TYPELAB_OUTPUT", out.file("faces.png")},
+                                {"TYPELAB_TRACE", out.file("trace.txt")},
+                                {"DISPLAY", std::nullopt}};
+    for (const auto& [name, value] : c.env) env[name] = value;
+    testing_support::Child child("tlfaces", testing_support::environment(env), out.file("stderr.txt"));
+    ASSERT_TRUE(child.started()) << child.start_error();
+    auto status = child.wait(std::chrono::seconds(60));
+    ASSERT_TRUE(status) << "tlfaces did not end";
+    EXPECT_EQ(testing_support::exit_code(*status), 0)
+        << testing_support::describe_status(*status) << ": " << child.output();
+    EXPECT_TRUE(fs::exists(out.file("faces.png")));
+    // The face that could be read is shown.
+    EXPECT_NE(slurp(out.file("trace.txt")).find("DejaVu Sans"), std::string::npos);
+  }
 }
 
 // An open face reads its file as it goes. A file replaced by another
@@ -502,6 +593,56 @@ TEST(FontChanges, AFontFileReplacedOrCutShortUnderAnOpenFaceIsNoFault) {
   EXPECT_GT(cut, mono_he / 2);
   EXPECT_LE(cut, mono_he);
   EXPECT_EQ(fresh_ink("DejaVu Sans Mono", "QRST"), 0);
+}
+
+// A copy of long-regular.ttf whose one character past Latin-1 (U+2014) is
+// mapped as U+00D7 instead: every character it has then lies in Latin-1.
+std::string latin1_face() {
+  std::string f = slurp(std::string(TYPELAB_SOURCE_DIR) + "/tests/fixtures/long-regular.ttf");
+  auto get16 = [&](size_t at) { return uint16_t(uint8_t(f[at]) << 8 | uint8_t(f[at + 1])); };
+  auto put16 = [&](size_t at, uint16_t v) {
+    f[at] = char(v >> 8);
+    f[at + 1] = char(v);
+  };
+  for (size_t i = 0, n = get16(4); i < n; ++i) {
+    const size_t rec = 12 + 16 * i;
+    if (f.compare(rec, 4, "cmap") != 0) continue;
+    const size_t cmap = size_t(uint8_t(f[rec + 8])) << 24 | size_t(uint8_t(f[rec + 9])) << 16 |
+                        size_t(uint8_t(f[rec + 10])) << 8 | uint8_t(f[rec + 11]);
+    const size_t sub = cmap + (size_t(get16(cmap + 8)) << 16 | get16(cmap + 10));  // the first subtable's
+    const size_t segs = get16(sub + 6) / 2, ends = sub + 14, starts = ends + 2 * segs + 2, deltas = starts + 2 * segs;
+    for (size_t s = 0; s < segs; ++s)
+      if (get16(ends + 2 * s) == 0x2014 && get16(starts + 2 * s) == 0x2014) {
+        const uint16_t glyph = uint16_t(0x2014 + get16(deltas + 2 * s));
+        put16(ends + 2 * s, 0xD7);
+        put16(starts + 2 * s, 0xD7);
+        put16(deltas + 2 * s, uint16_t(glyph - 0xD7));
+      }
+  }
+  return f;
+}
+
+// A face of Latin-1 characters alone writes text in the default code page
+// like any other; one without the Latin letters does not.
+TEST(SymbolFaces, AFaceOfLatin1CharactersAloneIsATextFace) {
+  PrivateFonts fonts;
+  fonts.write("latin1.ttf", latin1_face());
+  fonts.link(kDingbats, "d.otf");
+  Catalog::get().reload();
+  std::vector<std::pair<std::string, bool>> kinds;
+  for (const tl::font::FaceRef& f : Catalog::get().faces()) kinds.emplace_back(f->name, f->symbol);
+  ASSERT_EQ(kinds, (std::vector<std::pair<std::string, bool>>{{"D050000L", true},
+                                                              {"Fixture Quite Long SemiExpanded", false}}));
+  MemoryPS ps(200, 100);
+  GpiErase(ps.hps());
+  EXPECT_EQ(CreateOutlineFont(ps.hps(), 1, "Fixture Quite Long SemiExpanded", 0, 0), FONT_MATCH);
+  GpiSetCharSet(ps.hps(), 1);
+  set_box(ps.hps(), 48);
+  POINTL at{20, 30};
+  GpiCharStringAt(ps.hps(), &at, 3, "AZ\xD7");
+  EXPECT_GT(ink(ps, 200, 100), 100);
+  GpiSetCharSet(ps.hps(), LCID_DEFAULT);
+  GpiDeleteSetId(ps.hps(), 1);
 }
 
 TEST(SymbolFaces, LettersDrawThroughTheCharmapThatMapsThem) {

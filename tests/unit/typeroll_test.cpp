@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "font/catalog.h"
 #include "support/anchor.h"
 #include "support/face_lines.h"
 #include "support/fonts.h"
@@ -115,6 +116,19 @@ TEST(TypeRoll, AFontInstalledOrRemovedWhileItRunsShowsAtTheNextPaint) {
   EXPECT_EQ(window.paint(), std::vector<std::string>{});
   fonts.link(kMono, "c.ttf");
   EXPECT_EQ(window.paint(), std::vector<std::string>{" DejaVu Sans Mono - 12 points"});
+}
+
+// The change watch is read once for all the fonts a paint realises, not
+// once for each.
+TEST(TypeRoll, APaintReadsTheFontChangeWatchOnceForItsFonts) {
+  PrivateFonts fonts;
+  for (int i = 0; i < 20; ++i) fonts.link(i % 2 ? kSans : kSerif, "f" + std::to_string(i) + ".ttf");
+  TypeRollWindow window;
+  window.paint();  // the watch is set up at the first question
+  const uint64_t before = tl::font::Catalog::get().watch_reads();
+  ASSERT_EQ(window.paint().size(), 20u);
+  // The list's own question, and one read for the fonts.
+  EXPECT_LE(tl::font::Catalog::get().watch_reads() - before, 3u);
 }
 
 }  // namespace
