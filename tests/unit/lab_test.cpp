@@ -137,7 +137,10 @@ TEST(TraceState, AgreesWithTheLibrarysQueriesAtEveryLineOfEveryProgram) {
           std::string want;
           for (int i = 0; i < 4; ++i) want += (i ? "," : "") + replay::point({start.x + got[i].x, start.y + got[i].y});
           want += " end " + replay::point({start.x + got[4].x, start.y + got[4].y});
-          EXPECT_EQ(line.substr(at + 5), want);
+          // The box and the end, then (where there is one) the face that drew it.
+          EXPECT_EQ(line.substr(at + 5, want.size()), want);
+          const std::string after = line.substr(std::min(line.size(), at + 5 + want.size()));
+          EXPECT_TRUE(after.empty() || after.rfind(" face ", 0) == 0) << after;
         }
       }
       ++checked;
@@ -197,7 +200,7 @@ TEST(TraceState, PrintsTheStateOrRefusesALineBeyondTheTrace) {
   const std::string trace = std::string(TYPELAB_SOURCE_DIR) + "/docs/traces/tlslant.trace";
   const Ran good = run(TYPELAB_REPLAY, {trace, "--state", "25"}, dir);
   EXPECT_EQ(good.exit_code, 0) << good.output;
-  EXPECT_NE(good.output.find("character shear        (70,70)  (line 23)"), std::string::npos) << good.output;
+  EXPECT_NE(good.output.find("character shear        (70,70)  (line 24)"), std::string::npos) << good.output;
   for (const char* bad : {"100000", "0", "x"}) {
     const Ran r = run(TYPELAB_REPLAY, {trace, "--state", bad}, dir);
     EXPECT_EQ(r.exit_code, 2) << bad;

@@ -12,6 +12,7 @@
 #include "support/process.h"
 #include "support/render.h"
 #include "support/temp_dir.h"
+#include "support/trace.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ std::vector<long> starts_y(const testing_support::Render& r) {
   return ys;
 }
 
-// The raw line of the n-th call named `name` (from 1).
+// The raw line of the n-th call named `name` (from 1), less its call site.
 std::string raw_line(const testing_support::Render& r, const std::string& name, int n) {
   for (const std::string& l : r.trace.raw())
-    if (l.rfind(name + " ", 0) == 0 && --n == 0) return l;
+    if (l.rfind(name + " ", 0) == 0 && --n == 0) return testing_support::without_site(l);
   return "";
 }
 
