@@ -28,6 +28,12 @@ struct Settings {
   bool font_cache = true;         // TYPELAB_FONT_CACHE, off with 0
 };
 
+// `value` between `quote`s on one line, for a message: a backslash, the
+// quote, control characters and bytes that are not well-formed UTF-8 are
+// escaped (\\, \', \n, \t, \r, \xNN), so what a user gave cannot break the
+// line or reach the terminal as an escape sequence.
+std::string quoted(const std::string& value, char quote = '\'');
+
 // The settings, read at the first call and checked: a bad value ends the
 // process through the fatal path.
 const Settings& settings();
