@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -232,10 +233,19 @@ int main(int argc, char** argv) {
   if (o.size) {
     sizes = std::to_string(o.size->first) + "x" + std::to_string(o.size->second);
   } else {
+    // The header's size is the first window's, unless its first paint was
+    // at another (a window the server made at a size of its own).
+    bool painted = false;
     sizes = std::to_string(trace.setup.width) + "x" + std::to_string(trace.setup.height);
-    for (const replay::Call& c : trace.calls)
-      if (c.paint_size && (!o.until || c.line <= o.until))
-        sizes += "," + std::to_string(c.paint_size->first) + "x" + std::to_string(c.paint_size->second);
+    for (const replay::Call& c : trace.calls) {
+      if (o.until && c.line > o.until) break;
+      const bool paint = c.name == "WinGetMsg" && c.returned.rfind("1 QMSG{" + std::to_string(WM_PAINT) + ",", 0) == 0;
+      if (c.paint_size) {
+        const std::string size = std::to_string(c.paint_size->first) + "x" + std::to_string(c.paint_size->second);
+        sizes = paint && !painted ? size : sizes + "," + size;
+      }
+      painted = painted || paint;
+    }
     const size_t last = sizes.rfind(',') == std::string::npos ? 0 : sizes.rfind(',') + 1;
     int w = 0, h = 0;
     replay::parse_size(sizes.substr(last), &w, &h);
@@ -244,8 +254,11 @@ int main(int argc, char** argv) {
   const int dpi = o.dpi ? *o.dpi : trace.setup.dpi;
 
   if (!o.steps.empty()) {
-    if (mkdir(o.steps.c_str(), 0777) != 0 && errno != EEXIST)
-      fail("cannot make \"" + o.steps + "\": " + std::strerror(errno));
+    // The folder and any it lies in that are missing.
+    std::error_code error;
+    std::filesystem::create_directories(o.steps, error);
+    if (error || !std::filesystem::is_directory(o.steps))
+      fail("cannot make \"" + o.steps + "\": " + (error ? error.message() : std::string("not a folder")));
     // Each step is a process of its own that would append to the trace file.
     unsetenv("TYPELAB_TRACE");
   }

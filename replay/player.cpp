@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "calls/calls.h"
 #include "replay/format.h"
 
 namespace replay {
@@ -31,17 +32,44 @@ std::string leading(const std::string& s, size_t n) {
   return s.substr(0, at - 1);
 }
 
-// Both texts from the item where they first differ, cut short.
+// The record (NAME{...}) of s that holds offset i, as [from, to), or an
+// empty range when i lies outside any; quotes and escapes are skipped.
+std::pair<size_t, size_t> record_around(const std::string& s, size_t i) {
+  size_t from = 0, braces = 0;
+  bool quoted = false;
+  for (size_t k = 0; k < s.size(); ++k) {
+    const char c = s[k];
+    if (quoted && c == '\\') {
+      ++k;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && c == ' ' && braces == 0) {
+      if (k >= i) break;
+      from = k + 1;
+    } else if (!quoted && c == '{') {
+      ++braces;
+    } else if (!quoted && c == '}' && braces > 0 && --braces == 0 && k >= i) {
+      return {from, k + 1};
+    }
+  }
+  return {0, 0};
+}
+
+// Both texts from the item where they first differ, cut short; a record
+// that differs is quoted whole.
 std::pair<std::string, std::string> where_they_differ(const std::string& a, const std::string& b) {
   size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const auto [ra, rb] = std::pair{record_around(a, i), record_around(b, i)};
+  if (ra.second > ra.first && rb.second > rb.first && ra.first == rb.first)
+    return {a.substr(ra.first, ra.second - ra.first), b.substr(rb.first, rb.second - rb.first)};
   while (i > 0 && a[i - 1] != ' ' && a[i - 1] != ',') --i;
   if (i > 0 && a[i - 1] == ',' && i > 1 && a[i - 2] != ')') {
     // inside a point: from the point's opening parenthesis
     const size_t open = a.rfind('(', i);
     if (open != std::string::npos && a.find(')', open) >= i) i = open;
   }
-  // Three items at most (points, numbers, records), or 40 characters.
+  // Three items at most (points, numbers), or 40 characters.
   auto cut = [&](const std::string& s) {
     std::string part = i > 0 ? s.substr(i) : s;
     int depth = 0, items = 0;
@@ -50,7 +78,7 @@ std::pair<std::string, std::string> where_they_differ(const std::string& a, cons
       if (c == '(' || c == '{') ++depth;
       if (c == ')' || c == '}') --depth;
       if (c == ',' && depth == 0 && ++items == 3) return part.substr(0, k) + "...";
-      if (k == 40) return part.substr(0, k) + "...";
+      if (k == 40 && depth == 0) return part.substr(0, k) + "...";
     }
     return part.empty() ? std::string("nothing more") : part;
   };
@@ -58,8 +86,8 @@ std::pair<std::string, std::string> where_they_differ(const std::string& a, cons
 }
 
 bool draws(const std::string& name) {
-  return name == "GpiErase" || name == "GpiCharStringAt" || name == "GpiLine" || name == "GpiPolySpline" ||
-         name == "GpiBox" || name == "GpiOutlinePath" || name == "GpiFillPath" || name == "GpiStrokePath";
+  const tl::calls::Call* c = tl::calls::find(name);
+  return c && c->draws;
 }
 
 }  // namespace
@@ -77,200 +105,291 @@ ULONG Player::handle(const Call& c) const {
   return own.empty() ? NULLHANDLE : own.back();
 }
 
-std::string Player::play(const Call& c, size_t* compare) {
-  const std::string& f = c.name;
-  const ULONG h = handle(c);
-  auto pt = [&](size_t i) -> const POINTL* { return c.has_pts && i < c.pts.size() ? &c.pts[i] : nullptr; };
-  auto n = [&](size_t i) { return i < c.n.size() ? LONG(c.n[i]) : 0; };
-  *compare = 0;
+namespace {
+const POINTL* pt(const Call& c, size_t i) { return c.has_pts && i < c.pts.size() ? &c.pts[i] : nullptr; }
+LONG n(const Call& c, size_t i) { return i < c.n.size() ? LONG(c.n[i]) : 0; }
+}  // namespace
 
-  // Window services.
-  if (f == "WinInitialize") {
-    HAB hab = WinInitialize(ULONG(n(0)));
-    if (c.made) keep(Kind::Anchor, hab);
-    return made(hab);
-  }
-  if (f == "WinTerminate") {
-    const BOOL r = WinTerminate(h);
-    terminated_ = terminated_ || r;
-    return flag(r);
-  }
-  if (f == "WinCreateMsgQueue") {
-    HMQ q = WinCreateMsgQueue(h, n(0));
-    if (c.made) keep(Kind::Queue, q);
-    return made(q);
-  }
-  if (f == "WinDestroyMsgQueue") {
-    const BOOL r = WinDestroyMsgQueue(h);
-    queue_gone_ = queue_gone_ || r;
-    return flag(r);
-  }
-  if (f == "WinRegisterClass")
-    return flag(WinRegisterClass(h, c.text.c_str(), quiet_procedure, ULONG(n(1)), ULONG(n(2))));
-  if (f == "WinCreateStdWindow") {
-    ULONG flags = ULONG(n(1));
-    HWND client = NULLHANDLE;
-    HWND frame =
-        WinCreateStdWindow(HWND_DESKTOP, ULONG(n(0)), &flags, c.text_null ? nullptr : c.text.c_str(),
-                           c.text2_null ? nullptr : c.text2.c_str(), ULONG(n(2)), NULLHANDLE, ULONG(n(3)), &client);
-    if (c.made) {
-      keep(Kind::Frame, frame);
-      keep(Kind::Client, client);
-      destroyed_ = false;
-      loop_over_ = false;
-    }
-    return made(frame);
-  }
-  if (f == "WinDestroyWindow") {
-    const BOOL r = WinDestroyWindow(h);
-    destroyed_ = destroyed_ || r;
-    return flag(r);
-  }
-  if (f == "WinGetMsg") {
-    QMSG q{};
-    const BOOL r = WinGetMsg(h, &q, NULLHANDLE, ULONG(n(0)), ULONG(n(1)));
-    if (!r) loop_over_ = true;
-    return flag(r) + " " + qmsg(q);
-  }
-  if (f == "WinDispatchMsg") {
-    if (!c.has_pts) return flag(LONG(WinDispatchMsg(anchor(), nullptr)));
-    QMSG q = c.qmsg;
-    q.hwnd = h;
-    return flag(LONG(WinDispatchMsg(anchor(), &q)));
-  }
-  if (f == "WinPostMsg") return flag(WinPostMsg(h, ULONG(n(0)), MPARAM(n(1)), MPARAM(n(2))));
-  if (f == "WinSendMsg") return flag(LONG(WinSendMsg(h, ULONG(n(0)), MPARAM(n(1)), MPARAM(n(2)))));
-  if (f == "WinDefWindowProc") return flag(LONG(WinDefWindowProc(h, ULONG(n(0)), MPARAM(n(1)), MPARAM(n(2)))));
-  if (f == "WinBeginPaint") {
-    HPS ps = WinBeginPaint(h, c.given_ps ? kUnknownHandle : NULLHANDLE, nullptr);
-    if (c.made) keep(Kind::Space, ps);
-    if (ps) painting_ = ps;
-    return made(ps);
-  }
-  if (f == "WinEndPaint") {
-    const BOOL r = WinEndPaint(h);
-    if (r && h == painting_) painting_ = NULLHANDLE;
-    return flag(r);
-  }
-  if (f == "WinGetPS") {
-    HPS ps = WinGetPS(h);
-    if (c.made) keep(Kind::Space, ps);
-    if (ps) other_ps_ = ps;
-    return made(ps);
-  }
-  if (f == "WinReleasePS") {
-    const BOOL r = WinReleasePS(h);
-    if (r && h == other_ps_) other_ps_ = NULLHANDLE;
-    return flag(r);
-  }
-  if (f == "WinInvalidateRect") return flag(WinInvalidateRect(h, c.rect_null ? nullptr : &c.rect, FALSE));
-  if (f == "WinQueryAnchorBlock") return made(WinQueryAnchorBlock(h));
+std::string Player::play_WinInitialize(const Call& c, ULONG, size_t*) {
+  HAB hab = WinInitialize(ULONG(n(c, 0)));
+  if (c.made) keep(Kind::Anchor, hab);
+  return made(hab);
+}
 
-  // The presentation space and its device.
-  if (f == "GpiErase") return flag(GpiErase(h));
-  if (f == "GpiQueryDevice") {
-    HDC dc = GpiQueryDevice(h);
-    if (c.made) keep(Kind::Device, dc);
-    return made(dc);
-  }
-  if (f == "DevQueryCaps") {
-    std::vector<LONG> caps(size_t(std::max(n(1), LONG(0))));
-    const BOOL r = DevQueryCaps(h, n(0), n(1), caps.empty() ? nullptr : caps.data());
-    return r ? flag(r) + " " + longs(caps.data(), n(1)) : flag(r);
-  }
-  if (f == "GpiConvert") {
-    std::vector<POINTL> p = c.pts;
-    const BOOL r = GpiConvert(h, n(0), n(1), n(2), c.has_pts && !p.empty() ? p.data() : nullptr);
-    return r ? flag(r) + " " + points(p.data(), n(2)) : flag(r);
-  }
+std::string Player::play_WinTerminate(const Call&, ULONG h, size_t*) {
+  const BOOL r = WinTerminate(h);
+  terminated_ = terminated_ || r;
+  return flag(r);
+}
 
-  // Fonts.
-  if (f == "GpiCreateLogFont") return flag(GpiCreateLogFont(h, nullptr, n(0), c.has_pts ? &c.fattrs : nullptr));
-  if (f == "GpiSetCharSet") return flag(GpiSetCharSet(h, n(0)));
-  if (f == "GpiDeleteSetId") return flag(GpiDeleteSetId(h, n(0)));
-  if (f == "GpiQueryFontMetrics") {
-    FONTMETRICS fm{};
-    const BOOL r = GpiQueryFontMetrics(h, n(0), &fm);
-    // A shorter record than the whole leaves fields the trace shows unknown.
-    if (size_t(std::max(n(0), LONG(0))) < sizeof fm) *compare = 1;
-    return r ? flag(r) + " " + metrics(fm) : flag(r);
+std::string Player::play_WinCreateMsgQueue(const Call& c, ULONG h, size_t*) {
+  HMQ q = WinCreateMsgQueue(h, n(c, 0));
+  if (c.made) keep(Kind::Queue, q);
+  return made(q);
+}
+
+std::string Player::play_WinDestroyMsgQueue(const Call&, ULONG h, size_t*) {
+  const BOOL r = WinDestroyMsgQueue(h);
+  queue_gone_ = queue_gone_ || r;
+  return flag(r);
+}
+
+std::string Player::play_WinRegisterClass(const Call& c, ULONG h, size_t*) {
+  return flag(WinRegisterClass(h, c.text.c_str(), quiet_procedure, ULONG(n(c, 0)), ULONG(n(c, 1))));
+}
+
+std::string Player::play_WinCreateStdWindow(const Call& c, ULONG, size_t*) {
+  ULONG flags = ULONG(n(c, 1));
+  HWND client = NULLHANDLE;
+  HWND frame =
+      WinCreateStdWindow(HWND_DESKTOP, ULONG(n(c, 0)), &flags, c.text_null ? nullptr : c.text.c_str(),
+                         c.text2_null ? nullptr : c.text2.c_str(), ULONG(n(c, 2)), NULLHANDLE, ULONG(n(c, 3)), &client);
+  if (c.made) {
+    keep(Kind::Frame, frame);
+    keep(Kind::Client, client);
+    destroyed_ = false;
+    loop_over_ = false;
   }
-  if (f == "GpiQueryFonts") {
-    const LONG options = n(0);
-    LONG wanted = c.has_pts ? n(1) : 0;
-    const LONG length = c.has_pts ? n(2) : n(1);
-    const size_t bytes = size_t(std::max(wanted, LONG(0))) * size_t(std::max(length, LONG(0)));
-    std::vector<FONTMETRICS> records(bytes / sizeof(FONTMETRICS) + 1);
-    const LONG r = GpiQueryFonts(h, ULONG(options), c.text_null ? nullptr : c.text.c_str(),
-                                 c.has_pts ? &wanted : nullptr, length, records.data());
-    std::string s = flag(r);
-    if (r == GPI_ALTERROR) return s;
-    s += " [" + std::to_string(wanted) + "]";
-    if (size_t(length) < sizeof(FONTMETRICS)) {
-      *compare = 2;
-      return s;
-    }
-    std::string listed;
-    const char* base = reinterpret_cast<const char*>(records.data());
-    for (LONG i = 0; i < wanted; ++i) {
-      FONTMETRICS m;
-      std::memcpy(&m, base + size_t(i) * size_t(length), sizeof m);
-      listed += (i ? "," : "") + font_record(m);
-    }
-    if (wanted > 0) s += " [" + listed + "]";
+  return made(frame);
+}
+
+std::string Player::play_WinDestroyWindow(const Call&, ULONG h, size_t*) {
+  const BOOL r = WinDestroyWindow(h);
+  destroyed_ = destroyed_ || r;
+  return flag(r);
+}
+
+std::string Player::play_WinGetMsg(const Call& c, ULONG h, size_t*) {
+  // A paint at the size of the one before came of the client's own
+  // invalidation or of the server's exposures, which an off-screen replay
+  // has none of: the part it was for is made to need painting again. A
+  // paint at a new size follows the resize, as the library's own does.
+  const std::string paint = "1 QMSG{" + std::to_string(WM_PAINT) + ",";
+  const std::vector<ULONG>& clients = handles_[int(Kind::Client)];
+  if (c.returned.rfind(paint, 0) == 0 && !c.paint_size && !clients.empty()) {
+    if (c.paint_region.empty()) WinInvalidateRect(clients.back(), nullptr, FALSE);
+    for (const RECTL& r : c.paint_region) WinInvalidateRect(clients.back(), &r, FALSE);
+  }
+  QMSG q{};
+  const BOOL r = WinGetMsg(h, &q, NULLHANDLE, ULONG(n(c, 0)), ULONG(n(c, 1)));
+  if (!r) loop_over_ = true;
+  return flag(r) + " " + qmsg(q);
+}
+
+std::string Player::play_WinDispatchMsg(const Call& c, ULONG h, size_t*) {
+  if (!c.has_pts) return flag(LONG(WinDispatchMsg(anchor(), nullptr)));
+  QMSG q = c.qmsg;
+  q.hwnd = h;
+  return flag(LONG(WinDispatchMsg(anchor(), &q)));
+}
+
+std::string Player::play_WinPostMsg(const Call& c, ULONG h, size_t*) {
+  return flag(WinPostMsg(h, ULONG(n(c, 0)), MPARAM(n(c, 1)), MPARAM(n(c, 2))));
+}
+
+std::string Player::play_WinSendMsg(const Call& c, ULONG h, size_t*) {
+  return flag(LONG(WinSendMsg(h, ULONG(n(c, 0)), MPARAM(n(c, 1)), MPARAM(n(c, 2)))));
+}
+
+std::string Player::play_WinDefWindowProc(const Call& c, ULONG h, size_t*) {
+  return flag(LONG(WinDefWindowProc(h, ULONG(n(c, 0)), MPARAM(n(c, 1)), MPARAM(n(c, 2)))));
+}
+
+std::string Player::play_WinBeginPaint(const Call& c, ULONG h, size_t*) {
+  HPS ps = WinBeginPaint(h, c.given_ps ? kUnknownHandle : NULLHANDLE, nullptr);
+  if (c.made) keep(Kind::Space, ps);
+  if (ps) painting_ = ps;
+  return made(ps);
+}
+
+std::string Player::play_WinEndPaint(const Call&, ULONG h, size_t*) {
+  const BOOL r = WinEndPaint(h);
+  if (r && h == painting_) painting_ = NULLHANDLE;
+  return flag(r);
+}
+
+std::string Player::play_WinGetPS(const Call& c, ULONG h, size_t*) {
+  HPS ps = WinGetPS(h);
+  if (c.made) keep(Kind::Space, ps);
+  if (ps) other_ps_ = ps;
+  return made(ps);
+}
+
+std::string Player::play_WinReleasePS(const Call&, ULONG h, size_t*) {
+  const BOOL r = WinReleasePS(h);
+  if (r && h == other_ps_) other_ps_ = NULLHANDLE;
+  return flag(r);
+}
+
+std::string Player::play_WinInvalidateRect(const Call& c, ULONG h, size_t*) {
+  return flag(WinInvalidateRect(h, c.rect_null ? nullptr : &c.rect, FALSE));
+}
+
+std::string Player::play_WinQueryAnchorBlock(const Call&, ULONG h, size_t*) { return made(WinQueryAnchorBlock(h)); }
+
+std::string Player::play_GpiErase(const Call&, ULONG h, size_t*) { return flag(GpiErase(h)); }
+
+std::string Player::play_GpiQueryDevice(const Call& c, ULONG h, size_t*) {
+  HDC dc = GpiQueryDevice(h);
+  if (c.made) keep(Kind::Device, dc);
+  return made(dc);
+}
+
+std::string Player::play_DevQueryCaps(const Call& c, ULONG h, size_t*) {
+  std::vector<LONG> caps(size_t(std::max(n(c, 1), LONG(0))));
+  const BOOL r = DevQueryCaps(h, n(c, 0), n(c, 1), caps.empty() ? nullptr : caps.data());
+  return r ? flag(r) + " " + longs(caps.data(), n(c, 1)) : flag(r);
+}
+
+std::string Player::play_GpiConvert(const Call& c, ULONG h, size_t*) {
+  std::vector<POINTL> p = c.pts;
+  const BOOL r = GpiConvert(h, n(c, 0), n(c, 1), n(c, 2), c.has_pts && !p.empty() ? p.data() : nullptr);
+  return r ? flag(r) + " " + points(p.data(), n(c, 2)) : flag(r);
+}
+
+std::string Player::play_GpiCreateLogFont(const Call& c, ULONG h, size_t*) {
+  return flag(GpiCreateLogFont(h, nullptr, n(c, 0), c.has_pts ? &c.fattrs : nullptr));
+}
+
+std::string Player::play_GpiSetCharSet(const Call& c, ULONG h, size_t*) { return flag(GpiSetCharSet(h, n(c, 0))); }
+
+std::string Player::play_GpiDeleteSetId(const Call& c, ULONG h, size_t*) { return flag(GpiDeleteSetId(h, n(c, 0))); }
+
+std::string Player::play_GpiQueryFontMetrics(const Call& c, ULONG h, size_t* compare) {
+  FONTMETRICS fm{};
+  const BOOL r = GpiQueryFontMetrics(h, n(c, 0), &fm);
+  // A shorter record than the whole leaves fields the trace shows unknown.
+  if (size_t(std::max(n(c, 0), LONG(0))) < sizeof fm) *compare = 1;
+  return r ? flag(r) + " " + metrics(fm) : flag(r);
+}
+
+std::string Player::play_GpiQueryFonts(const Call& c, ULONG h, size_t* compare) {
+  const LONG options = n(c, 0);
+  LONG wanted = c.has_pts ? n(c, 1) : 0;
+  const LONG length = c.has_pts ? n(c, 2) : n(c, 1);
+  const size_t bytes = size_t(std::max(wanted, LONG(0))) * size_t(std::max(length, LONG(0)));
+  std::vector<FONTMETRICS> records(bytes / sizeof(FONTMETRICS) + 1);
+  const LONG r = GpiQueryFonts(h, ULONG(options), c.text_null ? nullptr : c.text.c_str(), c.has_pts ? &wanted : nullptr,
+                               length, records.data());
+  std::string s = flag(r);
+  if (r == GPI_ALTERROR) return s;
+  s += " [" + std::to_string(wanted) + "]";
+  if (size_t(length) < sizeof(FONTMETRICS)) {
+    *compare = 2;
     return s;
   }
-  if (f == "GpiQueryFontAction") return flag(GpiQueryFontAction(h, ULONG(n(0))));
+  std::string listed;
+  const char* base = reinterpret_cast<const char*>(records.data());
+  for (LONG i = 0; i < wanted; ++i) {
+    FONTMETRICS m;
+    std::memcpy(&m, base + size_t(i) * size_t(length), sizeof m);
+    listed += (i ? "," : "") + font_record(m);
+  }
+  if (wanted > 0) s += " [" + listed + "]";
+  return s;
+}
 
-  // Character attributes and text.
-  if (f == "GpiSetCharBox") {
-    const SIZEF box{c.fx.size() > 0 ? c.fx[0] : 0, c.fx.size() > 1 ? c.fx[1] : 0};
-    return flag(GpiSetCharBox(h, c.has_pts ? &box : nullptr));
-  }
-  if (f == "GpiSetCharShear") return flag(GpiSetCharShear(h, pt(0)));
-  if (f == "GpiSetCharAngle") {
-    const POINTL* p = pt(0);
-    const GRADIENTL g{p ? p->x : 0, p ? p->y : 0};
-    return flag(GpiSetCharAngle(h, p ? &g : nullptr));
-  }
-  if (f == "GpiSetCharExtra") return flag(GpiSetCharExtra(h, c.fx[0]));
-  if (f == "GpiSetCharBreakExtra") return flag(GpiSetCharBreakExtra(h, c.fx[0]));
-  if (f == "GpiQueryTextBox") {
-    std::vector<POINTL> box(size_t(std::max(n(1), LONG(TXTBOX_COUNT))));
-    const BOOL r = GpiQueryTextBox(h, n(0), c.text_null ? nullptr : c.text.data(), n(1), box.data());
-    return r ? flag(r) + " " + points(box.data(), n(1)) : flag(r);
-  }
-  if (f == "GpiCharStringAt") return flag(GpiCharStringAt(h, pt(0), n(0), c.text_null ? nullptr : c.text.data()));
+std::string Player::play_GpiQueryFontAction(const Call& c, ULONG h, size_t*) {
+  return flag(GpiQueryFontAction(h, ULONG(n(c, 0))));
+}
 
-  // Drawing attributes and drawing.
-  if (f == "GpiSetColor") return flag(GpiSetColor(h, n(0)));
-  if (f == "GpiSetPattern") return flag(GpiSetPattern(h, n(0)));
-  if (f == "GpiSetLineWidth") return flag(GpiSetLineWidth(h, c.fx[0]));
-  if (f == "GpiSetLineWidthGeom") return flag(GpiSetLineWidthGeom(h, n(0)));
-  if (f == "GpiSetLineEnd") return flag(GpiSetLineEnd(h, n(0)));
-  if (f == "GpiSetLineJoin") return flag(GpiSetLineJoin(h, n(0)));
-  if (f == "GpiMove") return flag(GpiMove(h, pt(0)));
-  if (f == "GpiLine") return flag(GpiLine(h, pt(0)));
-  if (f == "GpiPolySpline") return flag(GpiPolySpline(h, n(0), c.has_pts ? c.pts.data() : nullptr));
-  if (f == "GpiBox") return flag(GpiBox(h, n(0), pt(0), n(1), n(2)));
+std::string Player::play_GpiSetCharBox(const Call& c, ULONG h, size_t*) {
+  const SIZEF box{c.fx.size() > 0 ? c.fx[0] : 0, c.fx.size() > 1 ? c.fx[1] : 0};
+  return flag(GpiSetCharBox(h, c.has_pts ? &box : nullptr));
+}
 
-  // Paths.
-  if (f == "GpiBeginPath") {
-    const BOOL r = GpiBeginPath(h, n(0));
-    in_path_ = in_path_ || r;
-    return flag(r);
-  }
-  if (f == "GpiEndPath") {
-    const BOOL r = GpiEndPath(h);
-    if (r) in_path_ = false;
-    return flag(r);
-  }
-  if (f == "GpiOutlinePath") return flag(GpiOutlinePath(h, n(0), n(1)));
-  if (f == "GpiFillPath") return flag(GpiFillPath(h, n(0), n(1)));
-  if (f == "GpiStrokePath") return flag(GpiStrokePath(h, n(0), ULONG(n(1))));
-  if (f == "GpiModifyPath") return flag(GpiModifyPath(h, n(0), n(1)));
-  if (f == "GpiSetClipPath") return flag(GpiSetClipPath(h, n(0), n(1)));
-  return "?";  // the reader knows no other call
+std::string Player::play_GpiSetCharShear(const Call& c, ULONG h, size_t*) { return flag(GpiSetCharShear(h, pt(c, 0))); }
+
+std::string Player::play_GpiSetCharAngle(const Call& c, ULONG h, size_t*) {
+  const POINTL* p = pt(c, 0);
+  const GRADIENTL g{p ? p->x : 0, p ? p->y : 0};
+  return flag(GpiSetCharAngle(h, p ? &g : nullptr));
+}
+
+std::string Player::play_GpiSetCharExtra(const Call& c, ULONG h, size_t*) { return flag(GpiSetCharExtra(h, c.fx[0])); }
+
+std::string Player::play_GpiSetCharBreakExtra(const Call& c, ULONG h, size_t*) {
+  return flag(GpiSetCharBreakExtra(h, c.fx[0]));
+}
+
+std::string Player::play_GpiQueryTextBox(const Call& c, ULONG h, size_t*) {
+  std::vector<POINTL> box(size_t(std::max(n(c, 1), LONG(TXTBOX_COUNT))));
+  const BOOL r = GpiQueryTextBox(h, n(c, 0), c.text_null ? nullptr : c.text.data(), n(c, 1), box.data());
+  return r ? flag(r) + " " + points(box.data(), n(c, 1)) : flag(r);
+}
+
+std::string Player::play_GpiCharStringAt(const Call& c, ULONG h, size_t*) {
+  return flag(GpiCharStringAt(h, pt(c, 0), n(c, 0), c.text_null ? nullptr : c.text.data()));
+}
+
+std::string Player::play_GpiSetColor(const Call& c, ULONG h, size_t*) { return flag(GpiSetColor(h, n(c, 0))); }
+
+std::string Player::play_GpiSetPattern(const Call& c, ULONG h, size_t*) { return flag(GpiSetPattern(h, n(c, 0))); }
+
+std::string Player::play_GpiSetLineWidth(const Call& c, ULONG h, size_t*) { return flag(GpiSetLineWidth(h, c.fx[0])); }
+
+std::string Player::play_GpiSetLineWidthGeom(const Call& c, ULONG h, size_t*) {
+  return flag(GpiSetLineWidthGeom(h, n(c, 0)));
+}
+
+std::string Player::play_GpiSetLineEnd(const Call& c, ULONG h, size_t*) { return flag(GpiSetLineEnd(h, n(c, 0))); }
+
+std::string Player::play_GpiSetLineJoin(const Call& c, ULONG h, size_t*) { return flag(GpiSetLineJoin(h, n(c, 0))); }
+
+std::string Player::play_GpiMove(const Call& c, ULONG h, size_t*) { return flag(GpiMove(h, pt(c, 0))); }
+
+std::string Player::play_GpiLine(const Call& c, ULONG h, size_t*) { return flag(GpiLine(h, pt(c, 0))); }
+
+std::string Player::play_GpiPolySpline(const Call& c, ULONG h, size_t*) {
+  return flag(GpiPolySpline(h, n(c, 0), c.has_pts ? c.pts.data() : nullptr));
+}
+
+std::string Player::play_GpiBox(const Call& c, ULONG h, size_t*) {
+  return flag(GpiBox(h, n(c, 0), pt(c, 0), n(c, 1), n(c, 2)));
+}
+
+std::string Player::play_GpiBeginPath(const Call& c, ULONG h, size_t*) {
+  const BOOL r = GpiBeginPath(h, n(c, 0));
+  in_path_ = in_path_ || r;
+  return flag(r);
+}
+
+std::string Player::play_GpiEndPath(const Call&, ULONG h, size_t*) {
+  const BOOL r = GpiEndPath(h);
+  if (r) in_path_ = false;
+  return flag(r);
+}
+
+std::string Player::play_GpiOutlinePath(const Call& c, ULONG h, size_t*) {
+  return flag(GpiOutlinePath(h, n(c, 0), n(c, 1)));
+}
+
+std::string Player::play_GpiFillPath(const Call& c, ULONG h, size_t*) { return flag(GpiFillPath(h, n(c, 0), n(c, 1))); }
+
+std::string Player::play_GpiStrokePath(const Call& c, ULONG h, size_t*) {
+  return flag(GpiStrokePath(h, n(c, 0), ULONG(n(c, 1))));
+}
+
+std::string Player::play_GpiModifyPath(const Call& c, ULONG h, size_t*) {
+  return flag(GpiModifyPath(h, n(c, 0), n(c, 1)));
+}
+
+std::string Player::play_GpiSetClipPath(const Call& c, ULONG h, size_t*) {
+  return flag(GpiSetClipPath(h, n(c, 0), n(c, 1)));
+}
+
+std::string Player::play(const Call& c, size_t* compare) {
+  // One function a call of the table (calls/calls.def): a call the table
+  // gains does not build until the replay makes it.
+  using Play = std::string (Player::*)(const Call&, ULONG, size_t*);
+  static const Play kPlay[] = {
+#define TL_CALL(name, type, uses, makes, args, draws) &Player::play_##name,
+#include "calls/calls.def"
+  };
+  *compare = 0;
+  const tl::calls::Call* row = tl::calls::find(c.name);
+  if (!row) return "?";  // the reader knows no other call
+  return (this->*kPlay[size_t(row->id)])(c, handle(c), compare);
 }
 
 bool Player::run() {

@@ -48,6 +48,10 @@ class Player {
   // Makes one call; returns what it returned and wrote back as the trace
   // writes it, and how many leading tokens of that can be compared.
   std::string play(const Call& c, size_t* compare_tokens);
+  // The call of each row of the table, on the handle h.
+#define TL_CALL(name, type, uses, makes, args, draws) \
+  std::string play_##name(const Call& c, ULONG h, size_t* compare_tokens);
+#include "calls/calls.def"
   void keep(Kind kind, ULONG h) { handles_[int(kind)].push_back(h); }
 
   const Trace& trace_;

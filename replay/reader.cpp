@@ -1,9 +1,11 @@
 #include "replay/reader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <map>
 
+#include "calls/calls.h"
 #include "replay/format.h"
 
 namespace replay {
@@ -18,67 +20,26 @@ struct Token {
   size_t col = 0;
 };
 
-// What each call's line holds after its name, one letter an argument:
-// L integer, F fixed, B pair of fixed "(a,b)", P point, S string (or null),
-// A FATTRS{...}, Q QMSG{...}, K list of points, N "[n]". A letter followed
-// by '?' stands for a pointer the program may have passed as null, which
-// the trace then leaves out.
-const std::map<std::string, std::string>& argument_letters() {
-  static const std::map<std::string, std::string> m = {
-      {"WinInitialize", "L"},
-      {"WinTerminate", ""},
-      {"WinCreateMsgQueue", "L"},
-      {"WinDestroyMsgQueue", ""},
-      {"WinRegisterClass", "SLL"},
-      {"WinCreateStdWindow", "LLSSLL"},
-      {"WinDestroyWindow", ""},
-      {"WinGetMsg", "LL"},
-      {"WinDispatchMsg", "Q?"},
-      {"WinPostMsg", "LLL"},
-      {"WinSendMsg", "LLL"},
-      {"WinDefWindowProc", "LLL"},
-      {"WinBeginPaint", ""},
-      {"WinEndPaint", ""},
-      {"WinGetPS", ""},
-      {"WinReleasePS", ""},
-      {"WinInvalidateRect", ""},
-      {"WinQueryAnchorBlock", ""},
-      {"GpiErase", ""},
-      {"GpiQueryDevice", ""},
-      {"DevQueryCaps", "LL"},
-      {"GpiConvert", "LLLK"},
-      {"GpiCreateLogFont", "LA?"},
-      {"GpiSetCharSet", "L"},
-      {"GpiDeleteSetId", "L"},
-      {"GpiQueryFontMetrics", "L"},
-      {"GpiQueryFonts", "LSN?L"},
-      {"GpiQueryFontAction", "L"},
-      {"GpiSetCharBox", "B?"},
-      {"GpiSetCharShear", "P?"},
-      {"GpiSetCharAngle", "P?"},
-      {"GpiSetCharExtra", "F"},
-      {"GpiSetCharBreakExtra", "F"},
-      {"GpiQueryTextBox", "LSL"},
-      {"GpiCharStringAt", "P?LS"},
-      {"GpiSetColor", "L"},
-      {"GpiSetPattern", "L"},
-      {"GpiSetLineWidth", "F"},
-      {"GpiSetLineWidthGeom", "L"},
-      {"GpiSetLineEnd", "L"},
-      {"GpiSetLineJoin", "L"},
-      {"GpiMove", "P?"},
-      {"GpiLine", "P?"},
-      {"GpiPolySpline", "LK?"},
-      {"GpiBox", "LP?LL"},
-      {"GpiBeginPath", "L"},
-      {"GpiEndPath", ""},
-      {"GpiOutlinePath", "LL"},
-      {"GpiFillPath", "LL"},
-      {"GpiStrokePath", "LL"},
-      {"GpiModifyPath", "LL"},
-      {"GpiSetClipPath", "LL"},
-  };
-  return m;
+// A call's row in the table of calls (calls/calls.def), by its name.
+const tl::calls::Call* row(const std::string& name) { return tl::calls::find(name); }
+
+std::vector<std::string> call_names() {
+  std::vector<std::string> v;
+  for (const tl::calls::Call& c : tl::calls::all()) v.push_back(c.name);
+  return v;
+}
+
+Kind kind_of(tl::calls::Handle h) {
+  switch (h) {
+    case tl::calls::Handle::Anchor: return Kind::Anchor;
+    case tl::calls::Handle::Queue: return Kind::Queue;
+    case tl::calls::Handle::Frame: return Kind::Frame;
+    case tl::calls::Handle::Client: return Kind::Client;
+    case tl::calls::Handle::Space: return Kind::Space;
+    case tl::calls::Handle::Device: return Kind::Device;
+    case tl::calls::Handle::None: break;
+  }
+  return Kind::None;
 }
 
 const char* kind_name(Kind k) {
@@ -289,20 +250,51 @@ bool optional_present(char letter, const LineReader& r) {
   }
 }
 
-void read_args(Call& c, LineReader& r, const std::string& letters) {
-  int strings = 0;
-  for (size_t i = 0; i < letters.size(); ++i) {
-    const char letter = letters[i];
-    const bool optional = i + 1 < letters.size() && letters[i + 1] == '?';
-    if (optional) {
-      ++i;
-      if (!optional_present(letter, r)) continue;
+// A number of a set of constants may be written as its name, "CLR_RED"
+// or flags joined by '|'; a word that is neither number nor name gets the
+// nearest name of the set.
+bool named_value(const LineReader& r, const Token& t, const tl::calls::Set* set, const std::string& call, long* v) {
+  if (!set || t.s.empty() || (t.s[0] != '_' && !std::isalpha(static_cast<unsigned char>(t.s[0])))) return false;
+  if (tl::calls::value_of(*set, t.s, v)) return true;
+  std::vector<std::string> names;
+  for (const tl::calls::Named& n : set->names) names.push_back(n.name);
+  // The flag of a combination that is not one.
+  std::string word = t.s;
+  size_t col = t.col;
+  if (set->form == tl::calls::Form::Bits) {
+    for (size_t at = 0; at <= t.s.size();) {
+      const size_t bar = std::min(t.s.find('|', at), t.s.size());
+      long ignored = 0;
+      const std::string part = t.s.substr(at, bar - at);
+      if (!tl::calls::value_of(*set, part, &ignored)) {
+        word = part;
+        col = t.col + at;
+        break;
+      }
+      at = bar + 1;
     }
+  }
+  const std::string near = tl::calls::nearest(word, names);
+  r.fail(col, "'" + word + "' is neither a whole number nor a constant " + call + " takes there" +
+                  (near.empty() ? "" : ": did you mean " + near + "?"));
+}
+
+void read_args(Call& c, LineReader& r, const std::vector<tl::calls::Arg>& table) {
+  int strings = 0;
+  for (const tl::calls::Arg& arg : table) {
+    const char letter = arg.kind;
+    if (arg.optional && !optional_present(letter, r)) continue;
     switch (letter) {
-      case 'L': c.n.push_back(r.number(r.next("a whole number"))); break;
+      case 'L': {
+        const Token& t = r.next("a whole number");
+        long v = 0;
+        c.n.push_back(named_value(r, t, arg.set, c.name, &v) ? v : r.number(t));
+        break;
+      }
       case 'F': {
         const Token& t = r.next("a decimal number");
-        c.fx.push_back(r.decimal(t, 0, t.s.size()));
+        long v = 0;
+        c.fx.push_back(named_value(r, t, arg.set, c.name, &v) ? FIXED(v) : r.decimal(t, 0, t.s.size()));
         break;
       }
       case 'B': {
@@ -418,6 +410,22 @@ void check_counts(Call& c, LineReader& r, const std::vector<Token>& args) {
   }
 }
 
+// "(l,b,r,t)", the column of its first character at col.
+RECTL rectangle(size_t line, const std::string& v, size_t col) {
+  LineReader r(line, {});
+  Token t{v, col};
+  long q[4];
+  size_t at = 1;
+  if (v.size() < 9 || v.front() != '(' || v.back() != ')') r.fail(t, "'" + v + "' is not a rectangle (l,b,r,t)");
+  for (size_t k = 0; k < 4; ++k) {
+    const size_t stop = v.find(k < 3 ? ',' : ')', at);
+    if (stop == std::string::npos) r.fail(t, "'" + v + "' is not a rectangle (l,b,r,t)");
+    q[k] = r.number(t, at, stop - at);
+    at = stop + 1;
+  }
+  return {LONG(q[0]), LONG(q[1]), LONG(q[2]), LONG(q[3])};
+}
+
 void read_comment(Call& c, const std::string& comment, size_t col, size_t line) {
   size_t i = 0;
   while (i < comment.size()) {
@@ -465,19 +473,20 @@ void read_comment(Call& c, const std::string& comment, size_t col, size_t line) 
     } else if (word.rfind("rect=", 0) == 0) {
       const std::string v = value("rect=");
       if (v != "null") {
-        LineReader r(line, {});
-        Token t{v, wcol + 5};
-        long q[4];
-        size_t at = 1, k = 0;
-        if (v.size() < 9 || v.front() != '(' || v.back() != ')') r.fail(t, "'" + v + "' is not a rectangle (l,b,r,t)");
-        for (; k < 4; ++k) {
-          size_t stop = v.find(k < 3 ? ',' : ')', at);
-          if (stop == std::string::npos) r.fail(t, "'" + v + "' is not a rectangle (l,b,r,t)");
-          q[k] = r.number(t, at, stop - at);
-          at = stop + 1;
-        }
-        c.rect = {LONG(q[0]), LONG(q[1]), LONG(q[2]), LONG(q[3])};
+        c.rect = rectangle(line, v, wcol + 5);
         c.rect_null = false;
+      }
+    } else if (word.rfind("rgn=", 0) == 0) {
+      // Rectangles joined by commas: split after each closing parenthesis.
+      const std::string v = value("rgn=");
+      for (size_t at = 0; at < v.size();) {
+        const size_t close = std::min(v.find(')', at), v.size() - 1);
+        c.paint_region.push_back(rectangle(line, v.substr(at, close + 1 - at), wcol + 4 + at));
+        at = close + 1;
+        if (at < v.size() && v[at] != ',') throw ReadError(line, wcol + 4 + at, "a comma expected between rectangles");
+        ++at;
+        if (c.paint_region.size() > size_t(kMaxCount))
+          throw ReadError(line, wcol, "more rectangles than a replay takes");
       }
     } else if (word.rfind("size=", 0) == 0) {
       int w = 0, h = 0;
@@ -532,6 +541,12 @@ size_t comment_start(const std::string& line) {
   return std::string::npos;
 }
 
+std::vector<std::string> line_tokens(const std::string& body) {
+  std::vector<std::string> out;
+  for (Token& t : tokens(body, 0)) out.push_back(std::move(t.s));
+  return out;
+}
+
 bool parse_size(const std::string& s, int* w, int* h) {
   const size_t x = s.find('x');
   if (x == std::string::npos || x == 0 || x + 1 == s.size() || x > 5 || s.size() - x - 1 > 5) return false;
@@ -546,27 +561,13 @@ bool parse_size(const std::string& s, int* w, int* h) {
 }
 
 Kind uses_kind(const std::string& name) {
-  static const std::map<std::string, Kind> m = {
-      {"WinTerminate", Kind::Anchor},    {"WinCreateMsgQueue", Kind::Anchor},  {"WinRegisterClass", Kind::Anchor},
-      {"WinGetMsg", Kind::Anchor},       {"GpiQueryFontAction", Kind::Anchor}, {"WinDestroyMsgQueue", Kind::Queue},
-      {"WinDestroyWindow", Kind::Frame}, {"WinDispatchMsg", Kind::Client},     {"WinPostMsg", Kind::Client},
-      {"WinSendMsg", Kind::Client},      {"WinDefWindowProc", Kind::Client},   {"WinBeginPaint", Kind::Client},
-      {"WinGetPS", Kind::Client},        {"WinInvalidateRect", Kind::Client},  {"WinQueryAnchorBlock", Kind::Client},
-      {"WinEndPaint", Kind::Space},      {"WinReleasePS", Kind::Space},        {"DevQueryCaps", Kind::Device},
-      {"WinInitialize", Kind::None},     {"WinCreateStdWindow", Kind::None},
-  };
-  auto it = m.find(name);
-  if (it != m.end()) return it->second;
-  return name.rfind("Gpi", 0) == 0 ? Kind::Space : Kind::None;
+  const tl::calls::Call* c = row(name);
+  return c ? kind_of(c->uses) : Kind::None;
 }
 
 Kind makes_kind(const std::string& name) {
-  static const std::map<std::string, Kind> m = {
-      {"WinInitialize", Kind::Anchor}, {"WinCreateMsgQueue", Kind::Queue}, {"WinCreateStdWindow", Kind::Frame},
-      {"WinBeginPaint", Kind::Space},  {"WinGetPS", Kind::Space},          {"GpiQueryDevice", Kind::Device},
-  };
-  auto it = m.find(name);
-  return it == m.end() ? Kind::None : it->second;
+  const tl::calls::Call* c = row(name);
+  return c ? kind_of(c->makes) : Kind::None;
 }
 
 Trace read_trace(const std::string& text) {
@@ -602,9 +603,13 @@ Trace read_trace(const std::string& text) {
     Call c;
     c.line = number;
     c.name = toks[0].s;
-    const auto known = argument_letters().find(c.name);
-    if (known == argument_letters().end())
-      throw ReadError(number, 1, "'" + c.name + "' is no call of the platform library");
+    const tl::calls::Call* known = row(c.name);
+    if (!known) {
+      const std::string near = tl::calls::nearest(c.name, call_names());
+      throw ReadError(
+          number, 1,
+          "'" + c.name + "' is no call of the platform library" + (near.empty() ? "" : ": did you mean " + near + "?"));
+    }
     size_t arrow = 1;
     while (arrow < toks.size() && toks[arrow].s != "->") ++arrow;
     if (arrow == toks.size()) throw ReadError(number, body.size() + 1, "no ' -> ' and result after the arguments");
@@ -616,7 +621,7 @@ Trace read_trace(const std::string& text) {
 
     LineReader r(number, args);
     r.set_name(c.name);
-    read_args(c, r, known->second);
+    read_args(c, r, known->args);
     check_counts(c, r, args);
     if (cut != std::string::npos) read_comment(c, line.substr(cut + 3), cut + 4, number);
 

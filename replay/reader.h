@@ -54,6 +54,9 @@ struct Call {
   size_t returned_column = 0;
   // A paint at a size of its own (WinGetMsg of a WM_PAINT: "size=WxH").
   std::optional<std::pair<int, int>> paint_size;
+  // The part of the client a paint is for, where not the whole of it
+  // (WinGetMsg of a WM_PAINT: "rgn=(l,b,r,t),..."), in world coordinates.
+  std::vector<RECTL> paint_region;
   // What the handle-making calls made, by the trace's result.
   bool made = false;
 };
@@ -87,6 +90,11 @@ Kind makes_kind(const std::string& name);
 // Where a line's trailing comment starts: the first " # " outside a
 // quoted string; npos when it has none.
 size_t comment_start(const std::string& line);
+
+// A line's text before its comment split at the blanks outside quotes,
+// as the reader splits it; throws ReadError (line 0) for a string left
+// open.
+std::vector<std::string> line_tokens(const std::string& body);
 
 // Parses "WxH" within the limits above; false when it is not one.
 bool parse_size(const std::string& s, int* w, int* h);

@@ -5,24 +5,20 @@
 #include "gpi/draw.h"
 #include "gpi/pattern.h"
 #include "gpi/ps.h"
-#include "trace/names.h"
 #include "trace/trace.h"
 #include "typelab/typelab.h"
 
+using tl::gpi::kNoSpace;
 using tl::gpi::lookup_ps;
 using tl::gpi::PresSpace;
 namespace gpi = tl::gpi;
 namespace trace = tl::trace;
-
-namespace {
-const char kNoSpace[] = "not a presentation space";
-}  // namespace
+using tl::calls::Id;
 
 BOOL GpiSetColor(HPS hps, LONG lColor) {
-  trace::Line t("GpiSetColor");
+  trace::Line t(Id::GpiSetColor);
   t.uses(trace::Handle::Space, hps);
   t.arg(lColor);
-  if (t.on()) t.note(trace::color_name(lColor));
   PresSpace* ps = lookup_ps(hps);
   uint32_t rgb;
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -32,10 +28,9 @@ BOOL GpiSetColor(HPS hps, LONG lColor) {
 }
 
 BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
-  trace::Line t("GpiSetPattern");
+  trace::Line t(Id::GpiSetPattern);
   t.uses(trace::Handle::Space, hps);
   t.arg(lPatternSymbol);
-  if (t.on()) t.note(trace::pattern_name(lPatternSymbol));
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
   if (!gpi::pattern_known(lPatternSymbol)) return t.refuse(FALSE, "no pattern " + std::to_string(lPatternSymbol));
@@ -44,7 +39,7 @@ BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
 }
 
 BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
-  trace::Line t("GpiSetLineWidth");
+  trace::Line t(Id::GpiSetLineWidth);
   t.uses(trace::Handle::Space, hps);
   t.arg_fixed(fxLineWidth);
   PresSpace* ps = lookup_ps(hps);
@@ -55,7 +50,7 @@ BOOL GpiSetLineWidth(HPS hps, FIXED fxLineWidth) {
 }
 
 BOOL GpiSetLineWidthGeom(HPS hps, LONG lLineWidth) {
-  trace::Line t("GpiSetLineWidthGeom");
+  trace::Line t(Id::GpiSetLineWidthGeom);
   t.uses(trace::Handle::Space, hps);
   t.arg(lLineWidth);
   PresSpace* ps = lookup_ps(hps);
@@ -66,10 +61,9 @@ BOOL GpiSetLineWidthGeom(HPS hps, LONG lLineWidth) {
 }
 
 BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
-  trace::Line t("GpiSetLineEnd");
+  trace::Line t(Id::GpiSetLineEnd);
   t.uses(trace::Handle::Space, hps);
   t.arg(lLineEnd);
-  if (t.on()) t.note(trace::line_end_name(lLineEnd));
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
   if (lLineEnd < LINEEND_DEFAULT || lLineEnd > LINEEND_ROUND)
@@ -79,10 +73,9 @@ BOOL GpiSetLineEnd(HPS hps, LONG lLineEnd) {
 }
 
 BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
-  trace::Line t("GpiSetLineJoin");
+  trace::Line t(Id::GpiSetLineJoin);
   t.uses(trace::Handle::Space, hps);
   t.arg(lLineJoin);
-  if (t.on()) t.note(trace::line_join_name(lLineJoin));
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
   if (lLineJoin < LINEJOIN_DEFAULT || lLineJoin > LINEJOIN_MITRE)
@@ -92,7 +85,7 @@ BOOL GpiSetLineJoin(HPS hps, LONG lLineJoin) {
 }
 
 BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
-  trace::Line t("GpiMove");
+  trace::Line t(Id::GpiMove);
   t.uses(trace::Handle::Space, hps);
   if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
   PresSpace* ps = lookup_ps(hps);
@@ -103,7 +96,7 @@ BOOL GpiMove(HPS hps, const POINTL* pptlPoint) {
 }
 
 LONG GpiLine(HPS hps, const POINTL* pptlEndPoint) {
-  trace::Line t("GpiLine");
+  trace::Line t(Id::GpiLine);
   t.uses(trace::Handle::Space, hps);
   if (t.on() && pptlEndPoint) t.arg(trace::point(*pptlEndPoint));
   PresSpace* ps = lookup_ps(hps);
@@ -114,7 +107,7 @@ LONG GpiLine(HPS hps, const POINTL* pptlEndPoint) {
 }
 
 LONG GpiPolySpline(HPS hps, LONG lCount, const POINTL* aptlPoints) {
-  trace::Line t("GpiPolySpline");
+  trace::Line t(Id::GpiPolySpline);
   t.uses(trace::Handle::Space, hps);
   t.arg(lCount);
   if (t.on() && aptlPoints && lCount > 0) t.arg(trace::points(aptlPoints, lCount));
@@ -128,7 +121,7 @@ LONG GpiPolySpline(HPS hps, LONG lCount, const POINTL* aptlPoints) {
 }
 
 LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptlPoint, LONG lHRound, LONG lVRound) {
-  trace::Line t("GpiBox");
+  trace::Line t(Id::GpiBox);
   t.uses(trace::Handle::Space, hps);
   t.arg(lControl);
   if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));

@@ -11,17 +11,15 @@
 #include "typelab/typelab.h"
 #include "win/window.h"
 
+using tl::gpi::kNoSpace;
 using tl::gpi::lookup_ps;
 using tl::gpi::PresSpace;
 namespace font = tl::font;
 namespace trace = tl::trace;
-
-namespace {
-const char kNoSpace[] = "not a presentation space";
-}  // namespace
+using tl::calls::Id;
 
 LONG GpiCreateLogFont(HPS hps, const char* pName, LONG lLcid, const FATTRS* pfatAttrs) {
-  trace::Line t("GpiCreateLogFont");
+  trace::Line t(Id::GpiCreateLogFont);
   t.uses(trace::Handle::Space, hps);
   t.arg(lLcid);
   if (t.on() && pfatAttrs) t.arg(trace::fattrs(*pfatAttrs));
@@ -36,7 +34,7 @@ LONG GpiCreateLogFont(HPS hps, const char* pName, LONG lLcid, const FATTRS* pfat
 }
 
 BOOL GpiSetCharSet(HPS hps, LONG llcid) {
-  trace::Line t("GpiSetCharSet");
+  trace::Line t(Id::GpiSetCharSet);
   t.uses(trace::Handle::Space, hps);
   t.arg(llcid);
   PresSpace* ps = lookup_ps(hps);
@@ -46,7 +44,7 @@ BOOL GpiSetCharSet(HPS hps, LONG llcid) {
 }
 
 BOOL GpiDeleteSetId(HPS hps, LONG lLcid) {
-  trace::Line t("GpiDeleteSetId");
+  trace::Line t(Id::GpiDeleteSetId);
   t.uses(trace::Handle::Space, hps);
   t.arg(lLcid);
   PresSpace* ps = lookup_ps(hps);
@@ -56,7 +54,7 @@ BOOL GpiDeleteSetId(HPS hps, LONG lLcid) {
 }
 
 BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) {
-  trace::Line t("GpiQueryFontMetrics");
+  trace::Line t(Id::GpiQueryFontMetrics);
   t.uses(trace::Handle::Space, hps);
   t.arg(lMetricsLength);
   PresSpace* ps = lookup_ps(hps);
@@ -74,7 +72,7 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) 
 
 LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts, LONG lMetricsLength,
                    PFONTMETRICS afmMetrics) {
-  trace::Line t("GpiQueryFonts");
+  trace::Line t(Id::GpiQueryFonts);
   t.uses(trace::Handle::Space, hps);
   t.arg(long(flOptions));
   if (t.on()) t.arg(pszFacename ? trace::text(pszFacename, long(strnlen(pszFacename, FACESIZE))) : "null");
@@ -110,7 +108,7 @@ LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG plReqFonts,
 }
 
 LONG GpiQueryFontAction(HAB hab, ULONG options) {
-  trace::Line t("GpiQueryFontAction");
+  trace::Line t(Id::GpiQueryFontAction);
   t.uses(trace::Handle::Anchor, hab);
   t.arg(long(options));
   tl::win::Anchor* anchor = tl::win::System::get().anchor(hab);

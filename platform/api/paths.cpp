@@ -6,10 +6,12 @@
 #include "typelab/typelab.h"
 
 using tl::FillRule;
+using tl::gpi::kNoSpace;
 using tl::gpi::lookup_ps;
 using tl::gpi::PresSpace;
 namespace gpi = tl::gpi;
 namespace trace = tl::trace;
+using tl::calls::Id;
 
 namespace {
 
@@ -18,7 +20,6 @@ constexpr LONG kPathId = 1;
 
 FillRule fill_rule(bool winding) { return winding ? FillRule::Winding : FillRule::Alternate; }
 
-const char kNoSpace[] = "not a presentation space";
 const char kOnePath[] = "a path other than path 1";
 
 // Why a call that uses the finished path up found none.
@@ -27,7 +28,7 @@ const char* no_path(const PresSpace& ps) { return ps.in_path() ? "inside a path 
 }  // namespace
 
 BOOL GpiBeginPath(HPS hps, LONG lPath) {
-  trace::Line t("GpiBeginPath");
+  trace::Line t(Id::GpiBeginPath);
   t.uses(trace::Handle::Space, hps);
   t.arg(lPath);
   PresSpace* ps = lookup_ps(hps);
@@ -38,7 +39,7 @@ BOOL GpiBeginPath(HPS hps, LONG lPath) {
 }
 
 BOOL GpiEndPath(HPS hps) {
-  trace::Line t("GpiEndPath");
+  trace::Line t(Id::GpiEndPath);
   t.uses(trace::Handle::Space, hps);
   PresSpace* ps = lookup_ps(hps);
   if (!ps) return t.refuse(FALSE, kNoSpace);
@@ -47,7 +48,7 @@ BOOL GpiEndPath(HPS hps) {
 }
 
 LONG GpiOutlinePath(HPS hps, LONG lPath, LONG lControl) {
-  trace::Line t("GpiOutlinePath");
+  trace::Line t(Id::GpiOutlinePath);
   t.uses(trace::Handle::Space, hps);
   t.arg(lPath).arg(lControl);
   PresSpace* ps = lookup_ps(hps);
@@ -59,7 +60,7 @@ LONG GpiOutlinePath(HPS hps, LONG lPath, LONG lControl) {
 }
 
 LONG GpiFillPath(HPS hps, LONG lPath, LONG lOptions) {
-  trace::Line t("GpiFillPath");
+  trace::Line t(Id::GpiFillPath);
   t.uses(trace::Handle::Space, hps);
   t.arg(lPath).arg(lOptions);
   PresSpace* ps = lookup_ps(hps);
@@ -72,7 +73,7 @@ LONG GpiFillPath(HPS hps, LONG lPath, LONG lOptions) {
 }
 
 LONG GpiStrokePath(HPS hps, LONG lPath, ULONG flOptions) {
-  trace::Line t("GpiStrokePath");
+  trace::Line t(Id::GpiStrokePath);
   t.uses(trace::Handle::Space, hps);
   t.arg(lPath).arg(long(flOptions));
   PresSpace* ps = lookup_ps(hps);
@@ -84,7 +85,7 @@ LONG GpiStrokePath(HPS hps, LONG lPath, ULONG flOptions) {
 }
 
 BOOL GpiModifyPath(HPS hps, LONG lPath, LONG lMode) {
-  trace::Line t("GpiModifyPath");
+  trace::Line t(Id::GpiModifyPath);
   t.uses(trace::Handle::Space, hps);
   t.arg(lPath).arg(lMode);
   PresSpace* ps = lookup_ps(hps);
@@ -96,7 +97,7 @@ BOOL GpiModifyPath(HPS hps, LONG lPath, LONG lMode) {
 }
 
 BOOL GpiSetClipPath(HPS hps, LONG lPath, LONG lOptions) {
-  trace::Line t("GpiSetClipPath");
+  trace::Line t(Id::GpiSetClipPath);
   t.uses(trace::Handle::Space, hps);
   t.arg(lPath).arg(lOptions);
   PresSpace* ps = lookup_ps(hps);

@@ -3,18 +3,19 @@
 #include "trace/trace.h"
 #include "typelab/typelab.h"
 
+using tl::gpi::kNoSpace;
 using tl::gpi::lookup_ps;
 using tl::gpi::PresSpace;
 namespace trace = tl::trace;
+using tl::calls::Id;
 
 namespace {
-const char kNoSpace[] = "not a presentation space";
 
 POINTL plus(POINTL a, POINTL b) { return {a.x + b.x, a.y + b.y}; }
 }  // namespace
 
 BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
-  trace::Line t("GpiSetCharBox");
+  trace::Line t(Id::GpiSetCharBox);
   t.uses(trace::Handle::Space, hps);
   if (t.on() && psizfxBox) t.arg_fixed_pair(psizfxBox->cx, psizfxBox->cy);
   PresSpace* ps = lookup_ps(hps);
@@ -25,7 +26,7 @@ BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox) {
 }
 
 BOOL GpiSetCharShear(HPS hps, const POINTL* pptlShear) {
-  trace::Line t("GpiSetCharShear");
+  trace::Line t(Id::GpiSetCharShear);
   t.uses(trace::Handle::Space, hps);
   if (t.on() && pptlShear) t.arg(trace::point(*pptlShear));
   PresSpace* ps = lookup_ps(hps);
@@ -39,7 +40,7 @@ BOOL GpiSetCharShear(HPS hps, const POINTL* pptlShear) {
 }
 
 BOOL GpiSetCharAngle(HPS hps, const GRADIENTL* pgradlAngle) {
-  trace::Line t("GpiSetCharAngle");
+  trace::Line t(Id::GpiSetCharAngle);
   t.uses(trace::Handle::Space, hps);
   if (t.on() && pgradlAngle) t.arg(trace::point({pgradlAngle->x, pgradlAngle->y}));
   PresSpace* ps = lookup_ps(hps);
@@ -51,7 +52,7 @@ BOOL GpiSetCharAngle(HPS hps, const GRADIENTL* pgradlAngle) {
 }
 
 BOOL GpiSetCharExtra(HPS hps, FIXED Extra) {
-  trace::Line t("GpiSetCharExtra");
+  trace::Line t(Id::GpiSetCharExtra);
   t.uses(trace::Handle::Space, hps);
   t.arg_fixed(Extra);
   PresSpace* ps = lookup_ps(hps);
@@ -61,7 +62,7 @@ BOOL GpiSetCharExtra(HPS hps, FIXED Extra) {
 }
 
 BOOL GpiSetCharBreakExtra(HPS hps, FIXED BreakExtra) {
-  trace::Line t("GpiSetCharBreakExtra");
+  trace::Line t(Id::GpiSetCharBreakExtra);
   t.uses(trace::Handle::Space, hps);
   t.arg_fixed(BreakExtra);
   PresSpace* ps = lookup_ps(hps);
@@ -71,7 +72,7 @@ BOOL GpiSetCharBreakExtra(HPS hps, FIXED BreakExtra) {
 }
 
 BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCCH pchString, LONG lCount2, PPOINTL aptlPoints) {
-  trace::Line t("GpiQueryTextBox");
+  trace::Line t(Id::GpiQueryTextBox);
   t.uses(trace::Handle::Space, hps);
   if (t.on()) t.arg(lCount1).arg(trace::text(pchString, lCount1)).arg(lCount2);
   PresSpace* ps = lookup_ps(hps);
@@ -88,7 +89,7 @@ BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCCH pchString, LONG lCount2, PPOINT
 }
 
 LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCCH pchString) {
-  trace::Line t("GpiCharStringAt");
+  trace::Line t(Id::GpiCharStringAt);
   t.uses(trace::Handle::Space, hps);
   if (t.on() && pptlPoint) t.arg(trace::point(*pptlPoint));
   if (t.on()) t.arg(lCount).arg(trace::text(pchString, lCount));

@@ -157,5 +157,7 @@ class PresSpace {
 
 // The space a handle names; null for a handle that names none.
 PresSpace* lookup_ps(HPS hps);
+// Why a call refuses a handle lookup_ps does not know.
+inline constexpr char kNoSpace[] = "not a presentation space";
 
 }  // namespace tl::gpi

@@ -164,77 +164,39 @@ void header(const std::string& facts) {
   s.write("# " + std::string(program_invocation_short_name) + " pid " + std::to_string(getpid()) + " " + facts + "\n");
 }
 
-std::string fixed(FIXED v) {
-  // Up to four fraction digits, trailing zeros dropped: 21.3125, 96, -95.9375.
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4f", v / 65536.0);
-  std::string s = buf;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
-}
-
-FIXED read_fixed(const std::string& decimal) {
-  return FIXED(std::lround(std::strtod(decimal.c_str(), nullptr) * 65536.0));
-}
-
 namespace {
 std::string exact(FIXED v) { return read_fixed(fixed(v)) == v ? "" : std::to_string(v); }
 }  // namespace
 
-std::string point(const POINTL& p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
-
-std::string points(const POINTL* p, long n) {
-  std::string s = "[";
-  for (long i = 0; p && i < n; ++i) s += (i ? "," : "") + point(p[i]);
-  return s + "]";
+std::string name(const char* set, long v) {
+  const calls::Set* s = calls::find_set(set);
+  return s ? calls::name_of(*s, v) : "";
 }
 
-std::string longs(const LONG* v, long n) {
-  std::string s = "[";
-  for (long i = 0; v && i < n; ++i) s += (i ? "," : "") + std::to_string(v[i]);
-  return s + "]";
+void Line::start(const calls::Call& call) {
+  start(call.name);
+  parts_->call = &call;
 }
 
-std::string text(const char* s, long n) {
-  std::string r = "\"";
-  for (long i = 0; s && i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '"' || c == '\\') {
-      r += '\\';
-      r += char(c);
-    } else if (c < 32 || c >= 127) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", c);
-      r += b;
-    } else {
-      r += char(c);
+void Line::name_next(const char* kinds, long v) {
+  const calls::Call* c = parts_->call;
+  if (!c) return;
+  while (parts_->next_arg < c->args.size()) {
+    const calls::Arg& a = c->args[parts_->next_arg];
+    if (std::strchr(kinds, a.kind)) {
+      ++parts_->next_arg;
+      if (a.set && a.set->form != calls::Form::Own) note(calls::name_of(*a.set, v));
+      return;
     }
+    if (!a.optional) return;
+    ++parts_->next_arg;
   }
-  return r + "\"";
-}
-
-static std::string face(const char* name) { return text(name, long(strnlen(name, FACESIZE))); }
-
-std::string fattrs(const FATTRS& f) {
-  std::string reg = f.idRegistry ? ",reg=" + std::to_string(f.idRegistry) : "";
-  return "FATTRS{" + face(f.szFacename) + reg + ",cp=" + std::to_string(f.usCodePage) + "}";
-}
-
-std::string metrics(const FONTMETRICS& m) {
-  return "FONTMETRICS{" + face(m.szFacename) + ",asc=" + std::to_string(m.lMaxAscender) +
-         ",desc=" + std::to_string(m.lMaxDescender) + ",outline=" + std::to_string(m.fsDefn & FM_DEFN_OUTLINE) + "}";
-}
-
-std::string font_record(const FONTMETRICS& m) {
-  return "{" + face(m.szFacename) + ",reg=" + std::to_string(m.idRegistry) + ",cp=" + std::to_string(m.usCodePage) +
-         ",outline=" + std::to_string(m.fsDefn & FM_DEFN_OUTLINE) + "}";
 }
 
 void Line::start(const char* name) {
   parts_ = std::make_unique<Parts>();
   parts_->line = name;
+  parts_->call = calls::find(name);
   Sink& s = sink();
   parts_->slot = s.pending.size();
   s.pending.emplace_back();
@@ -259,6 +221,7 @@ Line& Line::arg_fixed(FIXED v) {
   add(" " + fixed(v));
   const std::string e = exact(v);
   if (!e.empty()) note("fx=" + e);
+  name_next("F", v);
   return *this;
 }
 
@@ -266,6 +229,7 @@ Line& Line::arg_fixed_pair(FIXED a, FIXED b) {
   if (!on_) return *this;
   add(" (" + fixed(a) + "," + fixed(b) + ")");
   if (!exact(a).empty() || !exact(b).empty()) note("fx=(" + std::to_string(a) + "," + std::to_string(b) + ")");
+  name_next("B", 0);
   return *this;
 }
 
@@ -276,6 +240,13 @@ Line& Line::paint_size(int width, int height) {
   s.paint_w = width;
   s.paint_h = height;
   return note("size=" + std::to_string(width) + "x" + std::to_string(height));
+}
+
+Line& Line::paint_region(const std::vector<RECTL>& rects) {
+  if (!on_ || rects.empty()) return *this;
+  std::string s = "rgn=";
+  for (size_t i = 0; i < rects.size(); ++i) s += (i ? "," : "") + calls::rect(rects[i]);
+  return note(s);
 }
 
 Line& Line::uses(Handle kind, ULONG h) {

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "calls/calls.h"
+#include "calls/format.h"
 #include "typelab/typelab.h"
 
 namespace tl::trace {
@@ -27,25 +29,35 @@ void reset();
 // file and ahead of every line still waiting for its call to return.
 void header(const std::string& facts);
 
-std::string fixed(FIXED v);
-// The value fixed(v) reads back as, to the nearest 1/65536.
-FIXED read_fixed(const std::string& decimal);
+// The values as the trace writes them (calls/format.h).
+using calls::fattrs;
+using calls::fixed;
+using calls::font_record;
+using calls::longs;
+using calls::metrics;
+using calls::point;
+using calls::points;
+using calls::qmsg;
+using calls::read_fixed;
+using calls::text;
+
+// The name of v in the table's set of constants `set` ("clr"), or "".
+std::string name(const char* set, long v);
 
 // The kinds of handle a line can make or work on.
 enum class Handle { Anchor, Queue, Frame, Client, Space, Device };
-std::string point(const POINTL& p);
-std::string points(const POINTL* p, long n);
-std::string longs(const LONG* v, long n);
-std::string text(const char* s, long n);
-std::string fattrs(const FATTRS& f);
-std::string metrics(const FONTMETRICS& m);
-// A record of the font list: {"Name",reg=N,cp=N,outline=N}.
-std::string font_record(const FONTMETRICS& m);
 
+// One call's line. The call's row in the table of calls says what each
+// argument is: an argument of a set of constants gets its name in the
+// comment as it is added ("GpiSetColor 2 -> 1 # CLR_RED").
 // With the trace off a line holds nothing but that fact: the calls that
 // open one run many thousand times a paint.
 class Line {
  public:
+  explicit Line(calls::Id id) : on_(enabled()) {
+    if (on_) start(calls::get(id));
+  }
+  // A call by its name; one the table does not have names no argument.
   explicit Line(const char* name) : on_(enabled()) {
     if (on_) start(name);
   }
@@ -56,11 +68,17 @@ class Line {
   Line& operator=(const Line&) = delete;
 
   Line& arg(long v) {
-    if (on_) add(" " + std::to_string(v));
+    if (on_) {
+      add(" " + std::to_string(v));
+      name_next("L", v);
+    }
     return *this;
   }
   Line& arg(const std::string& s) {
-    if (on_) add(" " + s);
+    if (on_) {
+      add(" " + s);
+      name_next("SPKNAQ", 0);
+    }
     return *this;
   }
   // A FIXED argument, as fixed() writes it, with its exact value in the
@@ -75,6 +93,9 @@ class Line {
   // The client size a paint is at, noted ("size=801x600") when it is not
   // the size of the previous paint, or for the first, the header's.
   Line& paint_size(int width, int height);
+  // The part of the client a paint is for, where it is not the whole
+  // client: "rgn=(l,b,r,t),(l,b,r,t)" in world coordinates.
+  Line& paint_region(const std::vector<RECTL>& rects);
   // Adds a name to the line's trailing comment; an empty name adds nothing.
   Line& note(const std::string& name);
   template <typename R>
@@ -93,11 +114,17 @@ class Line {
 
  private:
   struct Parts {
+    const calls::Call* call = nullptr;
+    size_t next_arg = 0;  // the table's argument the next one added is
     size_t slot = 0;
     std::string line, result, outs, notes;
     std::vector<std::pair<Handle, ULONG>> uses, made;
   };
   void start(const char* name);
+  void start(const calls::Call& call);
+  // Takes the table's next argument of one of the kinds (letters), past
+  // any the line left out, and names v in the comment by its set.
+  void name_next(const char* kinds, long v);
   void finish();
   void add(const std::string& s) { parts_->line += s; }
 

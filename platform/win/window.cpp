@@ -364,6 +364,20 @@ bool System::invalidate(HWND hwnd, const RECTL* rect) {
   return true;
 }
 
+std::vector<RECTL> System::update_rects(HWND hwnd) {
+  std::vector<RECTL> out;
+  Window* w = windows_.get(hwnd);
+  if (!w || !w->update) return out;
+  cairo_rectangle_int_t whole{0, 0, w->width, w->height};
+  if (cairo_region_contains_rectangle(w->update.get(), &whole) == CAIRO_REGION_OVERLAP_IN) return out;
+  for (int i = 0, n = cairo_region_num_rectangles(w->update.get()); i < n; ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(w->update.get(), i, &r);
+    out.push_back({r.x, w->height - r.y - r.height, r.x + r.width, w->height - r.y});
+  }
+  return out;
+}
+
 HAB System::anchor_of(HWND hwnd) {
   if (hwnd == HWND_DESKTOP) return current_anchor();
   Window* w = windows_.get(hwnd);

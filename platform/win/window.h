@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/cairo_ptr.h"
 #include "core/handles.h"
@@ -76,6 +77,9 @@ class System {
   HPS get_ps(HWND hwnd);
   bool release_ps(HPS hps);
   bool invalidate(HWND hwnd, const RECTL* rect);
+  // The part of a client its next paint is for, as rectangles in world
+  // coordinates (y up); empty when that is the whole client.
+  std::vector<RECTL> update_rects(HWND hwnd);
   HAB anchor_of(HWND hwnd);
   Anchor* anchor(HAB hab) { return anchors_.get(hab); }
   Window* window(HWND hwnd) { return windows_.get(hwnd); }

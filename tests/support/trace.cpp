@@ -22,25 +22,15 @@ const std::string& Call::arg(size_t i) const { return i < args.size() ? args[i] 
 const std::string& Call::written(size_t i) const { return i < out.size() ? out[i] : kNone; }
 
 Call parse_call(const std::string& line) {
+  // Split as the replay's reader splits; a string left open is text to
+  // its end.
   std::vector<std::string> tokens;
-  std::string cur;
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '\\' && i + 1 < line.size()) {
-      cur += c;
-      cur += line[++i];
-      continue;
-    }
-    if (c == '"') quoted = !quoted;
-    if (c == ' ' && !quoted) {
-      if (!cur.empty()) tokens.push_back(std::move(cur));
-      cur.clear();
-    } else {
-      cur += c;
-    }
+  try {
+    tokens = replay::line_tokens(line);
+  } catch (const replay::ReadError&) {
+    tokens = replay::line_tokens(line + "\"");
+    if (!tokens.empty()) tokens.back().pop_back();
   }
-  if (!cur.empty()) tokens.push_back(std::move(cur));
 
   Call call;
   call.line = line;
@@ -51,6 +41,32 @@ Call parse_call(const std::string& line) {
   if (i < tokens.size()) call.result = tokens[i++];
   for (; i < tokens.size(); ++i) call.out.push_back(tokens[i]);
   return call;
+}
+
+std::vector<Argument> arguments(const Call& call) {
+  const tl::calls::Call* row = tl::calls::find(call.name);
+  if (!row) throw std::invalid_argument("no call of the table: '" + call.name + "'");
+  // An optional argument is there when its token starts as its kind does.
+  auto looks_like = [](char kind, const std::string& t) {
+    switch (kind) {
+      case 'P':
+      case 'B': return t[0] == '(';
+      case 'K':
+      case 'N': return t[0] == '[';
+      case 'A': return t.rfind("FATTRS{", 0) == 0;
+      case 'Q': return t.rfind("QMSG{", 0) == 0;
+      default: return true;
+    }
+  };
+  std::vector<Argument> out;
+  size_t at = 0;
+  for (const tl::calls::Arg& a : row->args) {
+    if (a.optional && (at == call.args.size() || !looks_like(a.kind, call.args[at]))) continue;
+    if (at == call.args.size()) throw std::invalid_argument("too few arguments: " + call.line);
+    out.push_back({&a, call.args[at++]});
+  }
+  if (at != call.args.size()) throw std::invalid_argument("too many arguments: " + call.line);
+  return out;
 }
 
 std::string strip_comment(const std::string& line) { return line.substr(0, replay::comment_start(line)); }

@@ -5,9 +5,10 @@
 // out of a token.
 #pragma once
 
-#include "typelab/typelab.h"
+#include "calls/calls.h"
 #include "support/env.h"
 #include "support/temp_dir.h"
+#include "typelab/typelab.h"
 
 #include <string>
 #include <string_view>
@@ -29,6 +30,16 @@ struct Call {
 
 // Splits a line at the blanks that lie outside quotes.
 Call parse_call(const std::string& line);
+
+// A call's argument tokens, each with what the table of calls says it is
+// (its kind and set of constants); an argument the line left out (a null
+// pointer) is not among them. Throws std::invalid_argument for a call the
+// table does not have, or tokens that do not fit its row.
+struct Argument {
+  const tl::calls::Arg* arg;
+  std::string token;
+};
+std::vector<Argument> arguments(const Call& call);
 
 // A line without its trailing comment (" # WM_PAINT"); a " # " inside a
 // quoted string is text, not a comment.

@@ -25,13 +25,14 @@ namespace fs = std::filesystem;
 // public header (typelab/...). The window code sees one file of gpi: the space
 // tables, not the space.
 const std::map<std::string, std::set<std::string>> kArrows = {
-    {"api", {"win", "gpi", "font", "trace", "core"}},
+    {"api", {"win", "gpi", "font", "trace", "calls", "core"}},
     {"win", {"gpi", "display", "core"}},
     {"gpi", {"font", "stroke", "core"}},
     {"font", {"core"}},
     {"stroke", {"core"}},
     {"display", {"core"}},
-    {"trace", {"core"}},
+    {"trace", {"calls", "core"}},
+    {"calls", {}},
     {"core", {}},
     {"include", {}},
 };

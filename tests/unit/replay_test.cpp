@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "calls/calls.h"
+#include "calls/format.h"
 #include "support/process.h"
 #include "support/render.h"
 #include "support/temp_dir.h"
+#include "support/trace.h"
 
 namespace {
 
@@ -87,6 +90,18 @@ TEST_P(ReplayedProgram, PaintsThePictureAgainPelForPel) {
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ReplayedProgram,
                          testing::Combine(testing::ValuesIn(programs()), testing::Values("800x600", "1920x1080")),
+                         [](const auto& p) {
+                           std::string s = std::get<0>(p.param) + "_" + std::get<1>(p.param);
+                           for (char& c : s)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return s;
+                         });
+
+// Through several sizes: each paint at its own, the picture the last's.
+INSTANTIATE_TEST_SUITE_P(SeveralSizes, ReplayedProgram,
+                         testing::Combine(testing::Values("tlslant", "tlalign", "tlmask", "StrokeCap", "TypeRoll"),
+                                          testing::Values("320x200,800x600", "800x600,400x300",
+                                                          "640x480,641x480,1024x200", "1x1,0x0,300x300")),
                          [](const auto& p) {
                            std::string s = std::get<0>(p.param) + "_" + std::get<1>(p.param);
                            for (char& c : s)
@@ -264,7 +279,8 @@ TEST(ReplaySteps, WritesAPictureForEachDrawingCallAndAPageOfThem) {
   }
   ASSERT_EQ(drawing, 1u + 3 * 3);
   TempDir dir;
-  const std::string steps = dir.file("steps");
+  // A folder in one that does not exist yet: both are made.
+  const std::string steps = dir.file("steps/sc");
   const Replay r = replay(painted.trace.raw(), {"--steps", steps}, &dir);
   ASSERT_EQ(r.exit_code, 0) << r.error;
   char name[32];
@@ -297,7 +313,14 @@ TEST(ReplayInput, ALineThatCannotBeReadIsOneErrorNamingWhere) {
   };
   auto with = [&](const std::string& from, const std::string& to) { return [=] { return edited(good, from, to); }; };
   const Case cases[] = {
-      {"an unknown call", with("GpiErase", "GpiEraseAll"), ":10:1:"},
+      {"an unknown call", with("GpiErase", "GpiEraseAll"),
+       ":10:1: 'GpiEraseAll' is no call of the platform library: did you mean GpiErase?"},
+      {"a misspelt call", with("GpiSetCharSet 1", "GpiSetCharSte 1"),
+       ":12:1: 'GpiSetCharSte' is no call of the platform library: did you mean GpiSetCharSet?"},
+      {"a misspelt name", with("GpiSetColor 1", "GpiSetColor CLR_BLEU"),
+       ":23:13: 'CLR_BLEU' is neither a whole number nor a constant GpiSetColor takes there: did you mean CLR_BLUE?"},
+      {"a name of another set", with("GpiSetClipPath 1 4", "GpiSetClipPath 1 FPATH_WINDING"),
+       ":22:18: 'FPATH_WINDING' is neither"},
       {"a line without its result", with("GpiSetCharSet 1 -> 1", "GpiSetCharSet 1"), ":12:16:"},
       {"a malformed point", with("GpiMove (0,0)", "GpiMove (0,0"), ":24:9:"},
       {"one argument too many", with("GpiSetColor 1", "GpiSetColor 1 2"), ":23:15:"},
@@ -322,6 +345,61 @@ TEST(ReplayInput, ALineThatCannotBeReadIsOneErrorNamingWhere) {
     EXPECT_NE(r.error.find(c.where), std::string::npos) << c.what << ": " << r.error;
     EXPECT_FALSE(r.wrote) << c.what;
   }
+}
+
+// The trace with every number that has a name in its argument's set
+// written as that name.
+std::vector<std::string> named(const std::vector<std::string>& lines, size_t* replaced) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] == '#') {
+      out.push_back(line);
+      continue;
+    }
+    const testing_support::Call c = testing_support::parse_call(testing_support::strip_comment(line));
+    std::string head = c.name;
+    size_t length = c.name.size();
+    for (const testing_support::Argument& a : testing_support::arguments(c)) {
+      length += 1 + a.token.size();
+      std::string name;
+      if (a.arg->set && a.arg->kind == 'L') name = tl::calls::name_of(*a.arg->set, testing_support::to_long(a.token));
+      if (a.arg->set && a.arg->kind == 'F') name = tl::calls::name_of(*a.arg->set, tl::calls::read_fixed(a.token));
+      *replaced += !name.empty();
+      head += " " + (name.empty() ? a.token : name);
+    }
+    out.push_back(head + line.substr(length));
+  }
+  return out;
+}
+
+class NamedConstants : public testing::TestWithParam<std::string> {};
+
+TEST_P(NamedConstants, AreReadWhereTheirNumbersAreAndReplayTheSame) {
+  const auto painted = testing_support::render(GetParam(), "800x600");
+  ASSERT_EQ(painted.exit_code, 0) << painted.error;
+  size_t replaced = 0;
+  const std::vector<std::string> lines = named(painted.trace.raw(), &replaced);
+  EXPECT_GT(replaced, 3u);
+  const Replay r = replay(lines);
+  ASSERT_EQ(r.exit_code, 0) << r.error;
+  EXPECT_EQ(r.error, "");
+  EXPECT_TRUE(r.image == painted.image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, NamedConstants, testing::Values("StrokeCap", "tlmask", "tlbroad", "tlhatch"));
+
+TEST(ReplayInput, AWarningQuotesTheWholeRecordThatDiffers) {
+  const auto painted = testing_support::render("tlslant", "800x600");
+  ASSERT_EQ(painted.exit_code, 0) << painted.error;
+  size_t at = 0;
+  const std::vector<std::string> lines =
+      edited(painted.trace.raw(), "GpiSetCharBox (21.3125,21.3125)", "GpiSetCharBox (40,40)", &at);
+  const Replay r = replay(lines, {});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.error.find(": GpiQueryFontMetrics returned FONTMETRICS{\"Nimbus Sans\",asc=43,desc=12,outline=1} where "
+                         "the trace says FONTMETRICS{\"Nimbus Sans\",asc=23,desc=6,outline=1}\n"),
+            std::string::npos)
+      << r.error;
 }
 
 TEST(ReplayInput, AResultOtherThanTheTraceSaysIsAWarningOrWithStrictAnError) {

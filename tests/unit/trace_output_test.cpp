@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "calls/calls.h"
+#include "calls/format.h"
 #include "gpi/annotate.h"
 #include "support/process.h"
 #include "support/render.h"
@@ -131,6 +135,72 @@ TEST(TraceFile, NumbersThatStandForConstantsAreNamedInAComment) {
   EXPECT_EQ(capture.read().raw(), (std::vector<std::string>{"GpiSetPattern 19 -> 1 # PATSYM_DIAGHATCH",
                                                             "GpiSetColor 99 -> 0 # refused: no colour 99 in the table",
                                                             "GpiSetLineEnd 7 -> 0 # refused: no line end 7"}));
+}
+
+// The words of a line's trailing comment, split at blanks.
+std::vector<std::string> comment_words(const std::string& raw) {
+  std::vector<std::string> words;
+  const std::string comment = raw.substr(testing_support::strip_comment(raw).size());
+  std::string w;
+  for (char c : comment + " ") {
+    if (c != ' ') {
+      w += c;
+    } else if (!w.empty()) {
+      words.push_back(w);
+      w.clear();
+    }
+  }
+  return words;
+}
+
+// Every argument of a set of constants whose value has a name, in every
+// line of `raw`, with that name missing from the line's comment.
+std::vector<std::string> unnamed_arguments(const std::vector<std::string>& raw) {
+  std::vector<std::string> out;
+  for (const std::string& line : raw) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> words = comment_words(line);
+    for (const testing_support::Argument& a :
+         arguments(testing_support::parse_call(testing_support::strip_comment(line)))) {
+      if (!a.arg->set) continue;
+      const long v = a.arg->kind == 'F' ? long(tl::calls::read_fixed(a.token)) : testing_support::to_long(a.token);
+      const std::string name = tl::calls::name_of(*a.arg->set, v);
+      if (!name.empty() && std::find(words.begin(), words.end(), name) == words.end())
+        out.push_back(line + "  (" + name + ")");
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> programs() {
+  std::vector<std::string> names;
+  std::istringstream in(TYPELAB_PROGRAMS);
+  for (std::string n; std::getline(in, n, ',');)
+    if (!n.empty()) names.push_back(n);
+  return names;
+}
+
+TEST(TraceFile, EveryEnumeratedArgumentOfEveryProgramIsNamed) {
+  const std::vector<std::string> all = programs();
+  ASSERT_EQ(all.size(), 19u);
+  std::set<std::string> sets_seen;
+  for (const std::string& program : all) {
+    SCOPED_TRACE(program);
+    auto r = render(program, "800x600");
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    EXPECT_EQ(unnamed_arguments(r.trace.raw()), std::vector<std::string>{});
+    for (const testing_support::Call& c : r.trace.calls())
+      for (const testing_support::Argument& a : arguments(c))
+        if (a.arg->set) sets_seen.insert(a.arg->set->id);
+  }
+  // The programs between them pass an argument of most sets.
+  for (const char* set : {"wm", "cs", "ws", "fcf", "caps", "cvtc", "lcid", "clr", "lineend", "linejoin", "linewidth",
+                          "fpath", "scp", "mpath", "patsym"})
+    EXPECT_TRUE(sets_seen.count(set)) << set;
+
+  // The check itself finds a name left out.
+  EXPECT_EQ(unnamed_arguments({"GpiFillPath 1 0 -> 1", "GpiSetColor 99 -> 0"}),
+            std::vector<std::string>{"GpiFillPath 1 0 -> 1  (FPATH_ALTERNATE)"});
 }
 
 TEST(TraceFile, CapabilitiesSpacesAndRefusalsAreNamedInAComment) {

@@ -1,9 +1,11 @@
-#include "replay/format.h"
+#include "calls/format.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-namespace replay {
+namespace tl::calls {
 
 std::string fixed(FIXED v) {
   char buf[32];
@@ -13,6 +15,10 @@ std::string fixed(FIXED v) {
   if (!s.empty() && s.back() == '.') s.pop_back();
   if (s == "-0") s = "0";
   return s;
+}
+
+FIXED read_fixed(const std::string& decimal) {
+  return FIXED(std::lround(std::strtod(decimal.c_str(), nullptr) * 65536.0));
 }
 
 std::string point(const POINTL& p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
@@ -49,6 +55,11 @@ std::string text(const char* s, long n) {
 
 std::string face(const char* name) { return text(name, long(strnlen(name, FACESIZE))); }
 
+std::string fattrs(const FATTRS& f) {
+  std::string reg = f.idRegistry ? ",reg=" + std::to_string(f.idRegistry) : "";
+  return "FATTRS{" + face(f.szFacename) + reg + ",cp=" + std::to_string(f.usCodePage) + "}";
+}
+
 std::string metrics(const FONTMETRICS& m) {
   return "FONTMETRICS{" + face(m.szFacename) + ",asc=" + std::to_string(m.lMaxAscender) +
          ",desc=" + std::to_string(m.lMaxDescender) + ",outline=" + std::to_string(m.fsDefn & FM_DEFN_OUTLINE) + "}";
@@ -63,4 +74,9 @@ std::string qmsg(const QMSG& m) {
   return "QMSG{" + std::to_string(m.msg) + "," + std::to_string(m.mp1) + "," + std::to_string(m.mp2) + "}";
 }
 
-}  // namespace replay
+std::string rect(const RECTL& r) {
+  return "(" + std::to_string(r.xLeft) + "," + std::to_string(r.yBottom) + "," + std::to_string(r.xRight) + "," +
+         std::to_string(r.yTop) + ")";
+}
+
+}  // namespace tl::calls
