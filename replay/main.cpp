@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
   if (!in) fail("cannot read \"" + o.trace + "\": " + std::strerror(errno), 2);
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  std::string text = std::move(buffer).str();  // taken, not copied: a trace may be large
 
   replay::Trace trace;
   try {
@@ -288,6 +288,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::pair<std::string, std::string>> steps;
   const std::vector<std::string> lines = o.steps.empty() ? std::vector<std::string>{} : split_lines(text);
+  std::string().swap(text);  // the calls hold what the replay needs of it
   if (!o.steps.empty()) {
     // A step ends the run from its call, and the library writes its picture
     // after the last size; so steps are those of the paints at that size.
