@@ -153,8 +153,8 @@ ParamsPtr make_params(const StrokeStyle& style, LineEnd end) {
 // few enough that a run crossing itself at every segment costs little.
 constexpr size_t kRun = 8;
 
-// The most points the unions of pieces may be given in all.
-constexpr size_t kMostUnionWork = 1000000;
+// The most points the unions of pieces may be given and make in all.
+constexpr size_t kMostUnionWork = 300000;
 
 // The area of a wide line, seen through a box, built piece by piece: each
 // run of kRun segments of a figure (neighbouring runs share a segment, so
@@ -206,24 +206,27 @@ class Pieces {
 
   // The pieces, united or (for a fill with the winding rule, where
   // overlaps do not count) as they are; the whole box once it is covered.
-  // Pieces whose union would hold more than `most_points` points (narrow
-  // lines crossing each other many times leave as many small holes) are
-  // left as they are too, with *too_complex set: their area is right for
-  // the winding rule, and uniting them would cost time and memory growing
-  // with their crossings.
-  GeomPtr area(bool unite, size_t most_points = SIZE_MAX, bool* too_complex = nullptr) {
+  // Their union is taken as far as bounded work allows: where a union would
+  // be given or hold more than `most_points` points, or the unions more
+  // than kMostUnionWork in all (narrow lines crossing each other many times
+  // leave as many small holes), the areas united so far are kept side by
+  // side, overlapping. Either way the area is right for the winding rule.
+  GeomPtr area(bool unite, size_t most_points = SIZE_MAX) {
     if (covered_) return GeomPtr(GEOSGeom_clone_r(ctx_, box_geom_.get()), {ctx_});
-    if (unite) {
-      GeomPtr united = unite_within(most_points);
-      if (united || !ok()) return united;
-      if (too_complex) *too_complex = true;
+    std::vector<GeomPtr> parts;
+    if (unite && !pieces_.empty()) {
+      work_left_ = kMostUnionWork;
+      parts = unite_range(0, pieces_.size(), most_points);
+      if (failed_) return GeomPtr(nullptr, {ctx_});
+      if (parts.size() == 1) return std::move(parts[0]);
+    } else {
+      parts = std::move(pieces_);
     }
-    std::vector<GEOSGeometry*> parts;
-    for (GeomPtr& p : pieces_) parts.push_back(p.release());
-    GeomPtr all(GEOSGeom_createCollection_r(ctx_, GEOS_GEOMETRYCOLLECTION, parts.data(), unsigned(parts.size())),
-                {ctx_});
+    std::vector<GEOSGeometry*> raw;
+    for (GeomPtr& p : parts) raw.push_back(p.release());
+    GeomPtr all(GEOSGeom_createCollection_r(ctx_, GEOS_GEOMETRYCOLLECTION, raw.data(), unsigned(raw.size())), {ctx_});
     if (!all)
-      for (GEOSGeometry* g : parts) GEOSGeom_destroy_r(ctx_, g);
+      for (GEOSGeometry* g : raw) GEOSGeom_destroy_r(ctx_, g);
     return all;
   }
 
@@ -271,33 +274,37 @@ class Pieces {
     pieces_.push_back(std::move(cut));
   }
 
-  // The union of the pieces, neighbours first, halves before their whole
-  // as a cascaded union goes; null once a union would be given or hold
-  // more than `most` points or the unions would be given more than
-  // kMostUnionWork points in all, or when GEOS fails (failed_ set).
-  GeomPtr unite_within(size_t most) {
-    if (pieces_.empty()) return GeomPtr(GEOSGeom_createEmptyPolygon_r(ctx_), {ctx_});
-    work_left_ = kMostUnionWork;
-    return unite_range(0, pieces_.size(), most);
-  }
-
-  GeomPtr unite_range(size_t lo, size_t hi, size_t most) {
-    if (hi - lo == 1) return GeomPtr(GEOSGeom_clone_r(ctx_, pieces_[lo].get()), {ctx_});
+  // The pieces from lo to hi united, neighbours first and halves before
+  // their whole as a cascaded union goes: one area, or where a union would
+  // pass the limits, the areas of its halves side by side.
+  std::vector<GeomPtr> unite_range(size_t lo, size_t hi, size_t most) {
+    std::vector<GeomPtr> out;
+    if (hi - lo == 1) {
+      out.push_back(std::move(pieces_[lo]));
+      return out;
+    }
     const size_t mid = lo + (hi - lo) / 2;
-    GeomPtr a = unite_range(lo, mid, most);
-    if (!a) return a;
-    GeomPtr b = unite_range(mid, hi, most);
-    if (!b) return b;
-    // Each union costs about the points it is given: they count against
-    // the work the union may take in all, so that it stays bounded however
-    // many of its steps there are.
-    const size_t given = points(a) + points(b);
-    if (given > most || given > work_left_) return GeomPtr(nullptr, {ctx_});
-    work_left_ -= given;
-    GeomPtr u(GEOSUnion_r(ctx_, a.get(), b.get()), {ctx_});
-    if (!u) failed_ = true;
-    if (!u || points(u) > most) return GeomPtr(nullptr, {ctx_});
-    return u;
+    std::vector<GeomPtr> a = unite_range(lo, mid, most), b = unite_range(mid, hi, most);
+    if (a.size() == 1 && b.size() == 1 && !failed_) {
+      // Each union costs about the points it is given and makes (the more
+      // its inputs cross, the more it makes): they count against the work
+      // the unions may take in all, which so stays bounded.
+      const size_t given = points(a[0]) + points(b[0]);
+      if (given <= most && given <= work_left_) {
+        work_left_ -= given;
+        GeomPtr u(GEOSUnion_r(ctx_, a[0].get(), b[0].get()), {ctx_});
+        if (!u) failed_ = true;
+        const size_t made = u ? points(u) : 0;
+        work_left_ -= std::min(made, work_left_);
+        if (u && made <= most) {
+          out.push_back(std::move(u));
+          return out;
+        }
+      }
+    }
+    for (std::vector<GeomPtr>* half : {&a, &b})
+      for (GeomPtr& g : *half) out.push_back(std::move(g));
+    return out;
   }
 
   size_t points(const GeomPtr& g) const { return size_t(std::max(0, GEOSGetNumCoordinates_r(ctx_, g.get()))); }
@@ -374,12 +381,11 @@ bool in_pieces(const std::vector<Polyline>& lines, const StrokeStyle& style, con
 constexpr size_t kMostKeptPoints = 100000;
 constexpr size_t kMostUnitedPoints = 20000;
 
-// The pieces of the line seen through `box`, united when `unite` is set.
-// Null with *too_many set when the pieces would hold more than `limit`
-// points; with *too_complex set when their union would hold more than
-// kMostUnitedPoints, the pieces as they are.
+// The pieces of the line seen through `box`, united when `unite` is set
+// (no union holding more than kMostUnitedPoints). Null with *too_many set
+// when the pieces would hold more than `limit` points.
 GeomPtr buffer_in_pieces(const std::vector<Polyline>& lines, const StrokeStyle& style, const BoxD& box, size_t limit,
-                         bool unite, bool* too_many, bool* too_complex) {
+                         bool unite, bool* too_many) {
   Pieces pieces(style, box, limit);
   for (const Polyline& l : lines) {
     if (!pieces.ok() || pieces.done()) break;
@@ -387,7 +393,7 @@ GeomPtr buffer_in_pieces(const std::vector<Polyline>& lines, const StrokeStyle& 
   }
   *too_many = pieces.too_many();
   if (*too_many) return GeomPtr(nullptr, {geos()});
-  GeomPtr area = pieces.area(unite, kMostUnitedPoints, too_complex);
+  GeomPtr area = pieces.area(unite, kMostUnitedPoints);
   if (!pieces.ok()) return GeomPtr(nullptr, {geos()});
   return area;
 }
@@ -426,17 +432,13 @@ std::optional<Path> buffer(const Path& path, const StrokeStyle& style, const Box
   if (seen && in_pieces(lines, style, *seen)) {
     // A kept outline may be stroked again, and a stroke as wide then looks
     // as far as the reach; what is filled at once is seen in `seen` alone.
-    // An outline whose pieces, or their union, would be too many points as
-    // far as the reach is right in `seen` alone too; one whose union is too
-    // many points even there is its pieces as they are, right for the
-    // winding rule.
-    bool too_many = false, too_complex = false, unused = false;
-    if (kept)
-      area = buffer_in_pieces(lines, style, seen->grown(reach(style)), kMostKeptPoints, true, &too_many, &too_complex);
-    // A union too complex as far as the reach is as complex in `seen`, so
-    // those pieces are not united again.
-    *to_reach = kept && !too_many && !too_complex;
-    if (!*to_reach) area = buffer_in_pieces(lines, style, *seen, SIZE_MAX, kept && !too_complex, &unused, &too_complex);
+    // An outline whose pieces would be too many points as far as the reach
+    // is right in `seen` alone. One whose union passes its bounds is the
+    // areas united so far, side by side, right for the winding rule.
+    bool too_many = false, unused = false;
+    if (kept) area = buffer_in_pieces(lines, style, seen->grown(reach(style)), kMostKeptPoints, true, &too_many);
+    *to_reach = kept && !too_many;
+    if (!*to_reach) area = buffer_in_pieces(lines, style, *seen, SIZE_MAX, kept, &unused);
   } else {
     GeomPtr input = make_lines(lines);
     ParamsPtr params = make_params(style, style.end);

@@ -44,9 +44,9 @@ constexpr double kFlatness = 0.1;
 // pieces are united only with `kept` (an outline that stays a path and may
 // be stroked again), and then cut to the box grown by the reach instead, so
 // that a stroke of the outline as wide as this one still sees all it needs.
-// Their union is bounded in work: pieces whose union would cost more (many
-// narrow crossing lines) are left as they are, overlapping, which only the
-// winding rule fills as their area.
+// Their union is bounded in work: where it would cost more (many narrow
+// crossing lines), the areas united so far are left side by side,
+// overlapping, which only the winding rule fills as their area.
 //
 // The last area is kept: stroking the same path with the same style and box
 // again (a path stroked, then built again and modified) costs no buffering.
