@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "gpi/glyphs.h"
 #include "paints.h"
@@ -64,5 +66,50 @@ void BM_MillionCharacters(benchmark::State& state) {
   state.SetLabel(as_path ? "path" : "drawn");
 }
 BENCHMARK(BM_MillionCharacters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Wide lines along paths that cross themselves at nearly every segment: a
+// spiral of 300 and of 8191 points on a 64 by 64 client, and 10,000 points
+// scattered over 800 by 600. Each is filled as it is (the floor: the same
+// path's points, no wide line), stroked, modified and filled, and modified
+// twice and filled. Named BM_CrossingLine/POINTS/WIDTH/SIDE/OP with OP 0
+// fill, 1 stroke, 2 modify, 3 modify twice.
+void BM_CrossingLine(benchmark::State& state) {
+  const int n = int(state.range(0)), width = int(state.range(1)), w = int(state.range(2)), op = int(state.range(3));
+  const int h = w == 64 ? 64 : 600;
+  testing_support::MemoryPS ps(w, h);
+  uint32_t seed = 1;
+  std::vector<POINTL> pts;
+  for (int i = 0; i < n; ++i) {
+    if (w == 64) {
+      const double r = 2 + 30.0 * i / n, a = i * 2.4;
+      pts.push_back({LONG(32 + r * std::cos(a)), LONG(32 + r * std::sin(a))});
+    } else {
+      seed = seed * 1103515245 + 12345;
+      const LONG x = LONG(seed >> 8) % w;
+      seed = seed * 1103515245 + 12345;
+      pts.push_back({x, LONG(seed >> 8) % h});
+    }
+  }
+  GpiSetLineWidthGeom(ps.hps(), width);
+  GpiSetLineJoin(ps.hps(), LINEJOIN_ROUND);
+  for (auto _ : state) {
+    GpiBeginPath(ps.hps(), 1);
+    GpiMove(ps.hps(), &pts[0]);
+    for (const POINTL& p : pts) GpiLine(ps.hps(), &p);
+    GpiEndPath(ps.hps());
+    if (op == 1) {
+      GpiStrokePath(ps.hps(), 1, 0);
+    } else {
+      for (int m = 0; m < op - 1; ++m) GpiModifyPath(ps.hps(), 1, MPATH_STROKE);
+      GpiFillPath(ps.hps(), 1, FPATH_WINDING);
+    }
+    ps.pixel(0, 0);  // whatever was held back is painted
+  }
+}
+BENCHMARK(BM_CrossingLine)
+    ->ArgsProduct({{300}, {20}, {64}, {0, 1, 2, 3}})
+    ->ArgsProduct({{8191}, {1, 33}, {64}, {0, 1, 2, 3}})
+    ->ArgsProduct({{10000}, {1, 40}, {800}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

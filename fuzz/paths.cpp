@@ -4,10 +4,13 @@
 // within +-1000000, geometric widths up to 30000, character boxes within
 // +-256 pels, texts of up to 16 characters). A step is one byte naming the
 // call, then its arguments (16-bit, little-endian, scaled to their range).
-// Every run must end in bounded work, and an outline made by GpiModifyPath
-// must stay near the client however far its path ran. Each round of
-// modifying the outline of an outline multiplies its points, as asked, so a
-// run modifies at most twice.
+// One step draws a whole figure of up to 8192 points from a few bytes (a
+// seed, a count, a kind and a span), random or winding round the client,
+// so that a run can build paths of thousands of points crossing
+// themselves. Every run must end in bounded work, and an outline made by
+// GpiModifyPath must stay near the client however far its path ran. Each
+// round of modifying the outline of an outline multiplies its points, as
+// asked, so a run modifies at most twice.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -99,8 +102,35 @@ void check_outline(const tl::gpi::PresSpace& ps) {
     fail("a modified path runs far past the client");
 }
 
+// A figure of many points from a seed: scattered over a square `span` pels
+// wide round the client's centre, a spiral out to it, or a zigzag across
+// it, each point a line from the last.
+void many_lines(HPS hps, Input& in) {
+  uint32_t seed = uint32_t(uint16_t(in.i16())) | 1;
+  const int count = in.i16() & 8191;
+  const int kind = in.byte() % 3;
+  const LONG span = std::abs(in.within(4096)) + 1;
+  auto next = [&] {  // a xorshift generator: the same seed, the same figure
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  for (int i = 0; i < count; ++i) {
+    POINTL p{};
+    if (kind == 0) {
+      p = {LONG(next() % uint32_t(span)) - span / 2, LONG(next() % uint32_t(span)) - span / 2};
+    } else if (kind == 1) {
+      const double r = double(span) / 2 * i / std::max(count, 1), a = i * (1 + double(seed % 1000) / 250);
+      p = {LONG(r * std::cos(a)), LONG(r * std::sin(a))};
+    } else {
+      p = {LONG(i % 2 ? span / 2 : -span / 2), LONG(next() % uint32_t(span)) - span / 2};
+    }
+    p.x += kSize / 2, p.y += kSize / 2;
+    GpiLine(hps, &p);
+  }
+}
+
 void step(HPS hps, Input& in, int* modified) {
-  switch (in.byte() % 20) {
+  switch (in.byte() % 21) {
     case 0: GpiBeginPath(hps, 1); break;
     case 1: GpiEndPath(hps); break;
     case 2: {
@@ -171,6 +201,7 @@ void step(HPS hps, Input& in, int* modified) {
         case 2: GpiSetClipPath(hps, 0, SCP_RESET); break;
       }
       break;
+    case 20: many_lines(hps, in); break;
   }
 }
 

@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
   stat(o.trace.c_str(), &before);
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  std::string text = std::move(buffer).str();  // taken, not copied: a trace may be large
   // A file rewritten while it was read holds parts of two traces (a pipe
   // has no size or time to tell).
   if (S_ISREG(before.st_mode) &&
@@ -241,7 +241,11 @@ int main(int argc, char** argv) {
     fail(o.trace + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.what(), 2);
   }
   if (trace.calls.empty()) fail(o.trace + ": no calls to replay", 2);
-  const std::vector<std::string> lines = split_lines(text);
+  // The lines themselves only for what shows them (the state, the steps and
+  // a pel's history); the calls hold what the replay needs of the text.
+  const std::vector<std::string> lines =
+      o.state || !o.steps.empty() || o.pel ? split_lines(text) : std::vector<std::string>{};
+  std::string().swap(text);
   if (o.state) {
     if (o.state > lines.size())
       fail(o.trace + ": no line " + std::to_string(o.state) + ", the trace has " + std::to_string(lines.size()), 2);

@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -9,6 +10,50 @@
 #include "core/runtime.h"
 
 namespace tl {
+
+std::string quoted(const std::string& value, char quote) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out(1, quote);
+  const auto* p = reinterpret_cast<const unsigned char*>(value.data());
+  const size_t n = value.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c == '\\' || c == static_cast<unsigned char>(quote)) {
+      out += {'\\', char(c)};
+      ++i;
+      continue;
+    }
+    if (c >= 0x20 && c < 0x7f) {
+      out += char(c);
+      ++i;
+      continue;
+    }
+    // A well-formed UTF-8 character from U+00A0 on is kept; a control
+    // character (C1 ones included) or a stray byte is written as \xNN.
+    const size_t len = c >= 0xc2 && c < 0xe0 ? 2 : c >= 0xe0 && c < 0xf0 ? 3 : c >= 0xf0 && c < 0xf5 ? 4 : 0;
+    uint32_t cp = len == 2 ? c & 0x1f : len == 3 ? c & 0x0f : c & 0x07;
+    bool good = len > 0 && i + len <= n;
+    for (size_t k = 1; good && k < len; ++k) {
+      good = (p[i + k] & 0xc0) == 0x80;
+      cp = cp << 6 | (p[i + k] & 0x3f);
+    }
+    const uint32_t least[] = {0, 0, 0xa0, 0x800, 0x10000};
+    good = good && cp >= least[len] && cp <= 0x10ffff && !(cp >= 0xd800 && cp < 0xe000);
+    if (good) {
+      out.append(value, i, len);
+      i += len;
+      continue;
+    }
+    if (c == '\n' || c == '\t' || c == '\r') {
+      out += {'\\', c == '\n' ? 'n' : c == '\t' ? 't' : 'r'};
+    } else {
+      out += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+    }
+    ++i;
+  }
+  return out + quote;
+}
+
 namespace {
 
 std::string value_of(const char* name) {
@@ -29,7 +74,7 @@ std::optional<int> number(const std::string& text, int max) {
 }
 
 std::string bad(const char* name, const std::string& allowed, const std::string& value) {
-  return std::string(name) + " must be " + allowed + ", got '" + value + "'";
+  return std::string(name) + " must be " + allowed + ", got " + quoted(value);
 }
 
 // A switch: unset, empty, 0 or 1.
@@ -113,6 +158,18 @@ Settings read_settings(std::string* error) {
   s.size_text = value_of("TYPELAB_SIZE");
   std::string size_error;
   if (!s.size_text.empty() && !parse_sizes(s.size_text, &s.sizes, &size_error) && error->empty()) *error = size_error;
+  // Off-screen the last size is the one written, and a picture holds at
+  // least one pel; in a window only the first size counts.
+  if (!s.sizes.empty() && error->empty()) {
+    const ClientSize& last = s.sizes.back();
+    const ClientSize& first = s.sizes.front();
+    if (!s.output.empty() && (last.w == 0 || last.h == 0))
+      *error =
+          bad("TYPELAB_SIZE", "a list ending with a size of at least 1x1, since that one is written to TYPELAB_OUTPUT",
+              s.size_text);
+    else if (s.output.empty() && (first.w == 0 || first.h == 0))
+      *error = bad("TYPELAB_SIZE", "a list starting with a size of at least 1x1 in a window", s.size_text);
+  }
   if (const std::string dpi = value_of("TYPELAB_DPI"); !dpi.empty()) {
     std::optional<int> d = number(dpi, 10000);
     if (d && *d > 0)

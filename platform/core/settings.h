@@ -40,6 +40,12 @@ struct Settings {
   CallSet set;                    // TYPELAB_SET
 };
 
+// `value` between `quote`s on one line, for a message: a backslash, the
+// quote, control characters and bytes that are not well-formed UTF-8 are
+// escaped (\\, \', \n, \t, \r, \xNN), so what a user gave cannot break the
+// line or reach the terminal as an escape sequence.
+std::string quoted(const std::string& value, char quote = '\'');
+
 // The settings, read at the first call and checked: a bad value ends the
 // process through the fatal path.
 const Settings& settings();

@@ -76,9 +76,10 @@ using Size = ClientSize;
 // tried and the way out into *error.
 std::unique_ptr<Driver> open_from_env(std::string* error);
 
-// `sizes` is TYPELAB_SIZE's list, in turn, the last one written.
-std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::vector<Size>& sizes,
-                                       const std::string& size_text, int dpi, std::string* error);
+// `sizes` is TYPELAB_SIZE's list, in turn, the last one written (the
+// settings hold it to at least 1x1).
+std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::vector<Size>& sizes, int dpi,
+                                       std::string* error);
 // `first`, when not 0x0, is the first client size of every window;
 // otherwise the driver chooses one from the font resolution.
 std::unique_ptr<Driver> make_x11(const char* display_name, int dpi, std::string* error, Size first = {});

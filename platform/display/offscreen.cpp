@@ -88,7 +88,7 @@ class Offscreen : public Driver {
                                                       : write_vector(shown, size.w, size.h, dpi_, format_, output_);
     if (!error.empty()) {
       // The picture is the program's only output here: losing it is a failure.
-      fatal("cannot write \"" + output_ + "\": " + error);
+      fatal("cannot write " + quoted(output_, '"') + ": " + error);
     }
   }
 
@@ -105,24 +105,18 @@ class Offscreen : public Driver {
 
 }  // namespace
 
-std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::vector<Size>& list,
-                                       const std::string& size_text, int dpi, std::string* error) {
+std::unique_ptr<Driver> make_offscreen(const std::string& output, const std::vector<Size>& list, int dpi,
+                                       std::string* error) {
   std::optional<PictureFormat> format = picture_format(output);
   if (!format) {
-    *error = "TYPELAB_OUTPUT must be a file name ending in .png, .svg or .pdf, got '" + output + "'";
-    return nullptr;
-  }
-  // The last size is the one written, and a PNG holds at least one pixel.
-  if (list.back().w == 0 || list.back().h == 0) {
-    *error = "TYPELAB_SIZE must end with a size of at least 1x1, since that one is written to TYPELAB_OUTPUT, got '" +
-             size_text + "'";
+    *error = "TYPELAB_OUTPUT must be a file name ending in .png, .svg or .pdf, got " + quoted(output);
     return nullptr;
   }
   // Checked before anything is painted, so a picture that could never be
   // written costs no painting.
   std::string why = cannot_write(output);
   if (!why.empty()) {
-    *error = "cannot write \"" + output + "\": " + why;
+    *error = "cannot write " + quoted(output, '"') + ": " + why;
     return nullptr;
   }
   return std::make_unique<Offscreen>(output, *format, list, dpi);

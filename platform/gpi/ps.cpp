@@ -165,10 +165,16 @@ bool PresSpace::out_of_sight(const font::FaceInfo& info, const TextAttrs& a, POI
   return rows <= 0 || start.y + hi < lowest || start.y + lo > highest;
 }
 
-// Where the pen ends after laid-out text from start, rounded to a point.
-static POINTL pen_end(POINTL start, const TextAttrs& a, const Layout& l) {
-  PointD end = TextTransform(a).map(0, 0, l.end);
+// Where the pen ends after text that ends `along` the baseline from start,
+// rounded to a point.
+static POINTL pen_end(POINTL start, const TextAttrs& a, double along) {
+  PointD end = TextTransform(a).map(0, 0, along);
   return {LONG(std::lround(start.x + end.x)), LONG(std::lround(start.y + end.y))};
+}
+
+// How far along the baseline the pen ends after the text.
+static double advance(font::Face& f, const TextAttrs& a, const char* text, long count) {
+  return layout_runs(f, a, text, int(count), [](const Layout&) {});
 }
 
 bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
@@ -180,33 +186,36 @@ bool PresSpace::char_string_at(POINTL start, const char* text, long count) {
     position_.defer([this, info, a, text = std::string(text, size_t(count)), start]() -> std::optional<POINTL> {
       font::Face* f = open_face(*info);
       if (!f) return std::nullopt;
-      return pen_end(start, a, layout(*f, a, text.data(), int(text.size())));
+      return pen_end(start, a, advance(*f, a, text.data(), long(text.size())));
     });
     return true;
   }
   std::shared_ptr<font::Face> f = shared_face();
   if (!f) return false;
-  Layout l = layout(*f, a, text, int(count));
   PointD origin{double(start.x), double(start.y)};
-  position_.set(pen_end(start, a, l));
+  // Each run of the text is drawn, or added to the path, as it is laid out.
+  double end = 0;
   if (in_path_) {
     // The path may be filled, clipped to or stroked later, all within the
     // client: glyphs farther from it than its larger side are left out.
     const double margin = std::max(dev_.width, height_);
     const BoxD near{-0.5 - margin, -0.5 - margin, dev_.width - 0.5 + margin, height_ - 0.5 + margin};
-    append_outline(*f, a, l, origin, &building_, &near);
-    return true;
+    end = layout_runs(*f, a, text, int(count),
+                      [&](const Layout& l) { append_outline(*f, a, l, origin, &building_, &near); });
+  } else if (!dev_.vector) {
+    use_color(color);
+    end = layout_runs(*f, a, text, int(count), [&](const Layout& l) {
+      draw_glyphs(prepare_to_draw(), canvas_.world_to_device(), caches_.glyphs, f, a, l, origin);
+    });
+  } else {
+    // A vector target keeps text as filled outlines.
+    use_color(color);
+    const BoxD client{-1.5, -1.5, dev_.width + 0.5, height_ + 0.5};
+    Path p;
+    end = layout_runs(*f, a, text, int(count), [&](const Layout& l) { append_outline(*f, a, l, origin, &p, &client); });
+    fill(p, FillRule::Winding);
   }
-  use_color(color);
-  if (!dev_.vector) {
-    draw_glyphs(prepare_to_draw(), canvas_.world_to_device(), caches_.glyphs, f, a, l, origin);
-    return true;
-  }
-  // A vector target keeps text as filled outlines.
-  const BoxD client{-1.5, -1.5, dev_.width + 0.5, height_ + 0.5};
-  Path p;
-  append_outline(*f, a, l, origin, &p, &client);
-  fill(p, FillRule::Winding);
+  position_.set(pen_end(start, a, end));
   return true;
 }
 
@@ -214,7 +223,8 @@ bool PresSpace::text_box(const char* text, long count, POINTL out[5]) {
   font::Face* f = face();
   if (!f) return false;
   TextAttrs a = text_attrs();
-  Layout l = layout(*f, a, text, int(count));
+  Layout l;  // the box needs only where the pen ends
+  l.end = advance(*f, a, text, count);
   FONTMETRICS fm;
   metrics(&fm);
   BoxPoint box[5];

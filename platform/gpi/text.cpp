@@ -20,25 +20,42 @@ PointD TextTransform::map(double x, double y, double pen) const {
   return {bx * cos_ - by * sin_, bx * sin_ + by * cos_};
 }
 
+double layout_runs(font::Face& face, const TextAttrs& a, const char* text, int count,
+                   const std::function<void(const Layout&)>& use) {
+  const double sx = a.cx / face.metrics().em;
+  double pen = 0;
+  Layout run;
+  for (int from = 0; from < count; from += kRunChars) {
+    const int n = std::min(kRunChars, count - from);
+    const char* part = text + from;
+    // The next character is shaped too, for its kerning with the last of
+    // the run, and left out.
+    std::vector<font::ShapedGlyph> shaped = face.shape(part, from + n < count ? n + 1 : n);
+    while (!shaped.empty() && shaped.back().cluster >= unsigned(n)) shaped.pop_back();
+    run.glyphs.clear();
+    run.glyphs.reserve(shaped.size());
+    for (size_t i = 0; i < shaped.size(); ++i) {
+      const font::ShapedGlyph& g = shaped[i];
+      run.glyphs.push_back({g.id, pen, double(g.x_offset), double(g.y_offset)});
+      pen += g.x_advance * sx;
+      // After the last glyph of a character group, the extras of its characters.
+      unsigned next = i + 1 < shaped.size() ? shaped[i + 1].cluster : unsigned(n);
+      for (unsigned c = g.cluster; c < next && c < unsigned(n); ++c) {
+        pen += a.extra;
+        if (part[c] == ' ') pen += a.break_extra;
+      }
+    }
+    run.end = pen;
+    use(run);
+  }
+  return pen;
+}
+
 Layout layout(font::Face& face, const TextAttrs& a, const char* text, int count) {
   Layout l;
-  if (count <= 0) return l;
-  const double sx = a.cx / face.metrics().em;
-  std::vector<font::ShapedGlyph> shaped = face.shape(text, count);
-  l.glyphs.reserve(shaped.size());
-  double pen = 0;
-  for (size_t i = 0; i < shaped.size(); ++i) {
-    const font::ShapedGlyph& g = shaped[i];
-    l.glyphs.push_back({g.id, pen, double(g.x_offset), double(g.y_offset)});
-    pen += g.x_advance * sx;
-    // After the last glyph of a character group, the extras of its characters.
-    unsigned next = i + 1 < shaped.size() ? shaped[i + 1].cluster : unsigned(count);
-    for (unsigned c = g.cluster; c < next && c < unsigned(count); ++c) {
-      pen += a.extra;
-      if (text[c] == ' ') pen += a.break_extra;
-    }
-  }
-  l.end = pen;
+  l.end = layout_runs(face, a, text, count, [&l](const Layout& run) {
+    l.glyphs.insert(l.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
+  });
   return l;
 }
 

@@ -4,6 +4,7 @@
 // translated to the start point.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/geometry.h"
@@ -44,6 +45,19 @@ struct Layout {
   double end = 0;  // where the pen ends, along the baseline
 };
 
+// Text is laid out in runs of at most this many characters, each shaped
+// with the character after it so that the kerning across the cut is kept:
+// the memory drawing or measuring a string takes stays bounded however
+// long it is.
+constexpr int kRunChars = 4096;
+
+// Lays the text out run by run, handing each run's glyphs (their pens
+// counted from the start of the string) to `use`; returns where the pen
+// ends.
+double layout_runs(font::Face& face, const TextAttrs& a, const char* text, int count,
+                   const std::function<void(const Layout&)>& use);
+
+// The whole string's layout at once.
 Layout layout(font::Face& face, const TextAttrs& a, const char* text, int count);
 
 // The linear part of placing a glyph: a point (u, v) of its outline in font

@@ -149,8 +149,12 @@ ParamsPtr make_params(const StrokeStyle& style, LineEnd end) {
   return params;
 }
 
-// A figure of more segments than this is buffered in runs of this many.
-constexpr size_t kRun = 48;
+// A figure of more segments than this is buffered in runs of this many:
+// few enough that a run crossing itself at every segment costs little.
+constexpr size_t kRun = 8;
+
+// The most points the unions of pieces may be given and make in all.
+constexpr size_t kMostUnionWork = 300000;
 
 // The area of a wide line, seen through a box, built piece by piece: each
 // run of kRun segments of a figure (neighbouring runs share a segment, so
@@ -202,18 +206,28 @@ class Pieces {
 
   // The pieces, united or (for a fill with the winding rule, where
   // overlaps do not count) as they are; the whole box once it is covered.
-  GeomPtr area(bool unite) {
+  // Their union is taken as far as bounded work allows: where a union would
+  // be given or hold more than `most_points` points, or the unions more
+  // than kMostUnionWork in all (narrow lines crossing each other many times
+  // leave as many small holes), the areas united so far are kept side by
+  // side, overlapping. Either way the area is right for the winding rule.
+  GeomPtr area(bool unite, size_t most_points = SIZE_MAX) {
     if (covered_) return GeomPtr(GEOSGeom_clone_r(ctx_, box_geom_.get()), {ctx_});
-    std::vector<GEOSGeometry*> parts;
-    for (GeomPtr& p : pieces_) parts.push_back(p.release());
-    GeomPtr all(GEOSGeom_createCollection_r(ctx_, GEOS_GEOMETRYCOLLECTION, parts.data(), unsigned(parts.size())),
-                {ctx_});
-    if (!all) {
-      for (GEOSGeometry* g : parts) GEOSGeom_destroy_r(ctx_, g);
-      return all;
+    std::vector<GeomPtr> parts;
+    if (unite && !pieces_.empty()) {
+      work_left_ = kMostUnionWork;
+      parts = unite_range(0, pieces_.size(), most_points);
+      if (failed_) return GeomPtr(nullptr, {ctx_});
+      if (parts.size() == 1) return std::move(parts[0]);
+    } else {
+      parts = std::move(pieces_);
     }
-    if (!unite) return all;
-    return GeomPtr(GEOSUnaryUnion_r(ctx_, all.get()), {ctx_});
+    std::vector<GEOSGeometry*> raw;
+    for (GeomPtr& p : parts) raw.push_back(p.release());
+    GeomPtr all(GEOSGeom_createCollection_r(ctx_, GEOS_GEOMETRYCOLLECTION, raw.data(), unsigned(raw.size())), {ctx_});
+    if (!all)
+      for (GEOSGeometry* g : raw) GEOSGeom_destroy_r(ctx_, g);
+    return all;
   }
 
  private:
@@ -260,6 +274,41 @@ class Pieces {
     pieces_.push_back(std::move(cut));
   }
 
+  // The pieces from lo to hi united, neighbours first and halves before
+  // their whole as a cascaded union goes: one area, or where a union would
+  // pass the limits, the areas of its halves side by side.
+  std::vector<GeomPtr> unite_range(size_t lo, size_t hi, size_t most) {
+    std::vector<GeomPtr> out;
+    if (hi - lo == 1) {
+      out.push_back(std::move(pieces_[lo]));
+      return out;
+    }
+    const size_t mid = lo + (hi - lo) / 2;
+    std::vector<GeomPtr> a = unite_range(lo, mid, most), b = unite_range(mid, hi, most);
+    if (a.size() == 1 && b.size() == 1 && !failed_) {
+      // Each union costs about the points it is given and makes (the more
+      // its inputs cross, the more it makes): they count against the work
+      // the unions may take in all, which so stays bounded.
+      const size_t given = points(a[0]) + points(b[0]);
+      if (given <= most && given <= work_left_) {
+        work_left_ -= given;
+        GeomPtr u(GEOSUnion_r(ctx_, a[0].get(), b[0].get()), {ctx_});
+        if (!u) failed_ = true;
+        const size_t made = u ? points(u) : 0;
+        work_left_ -= std::min(made, work_left_);
+        if (u && made <= most) {
+          out.push_back(std::move(u));
+          return out;
+        }
+      }
+    }
+    for (std::vector<GeomPtr>* half : {&a, &b})
+      for (GeomPtr& g : *half) out.push_back(std::move(g));
+    return out;
+  }
+
+  size_t points(const GeomPtr& g) const { return size_t(std::max(0, GEOSGetNumCoordinates_r(ctx_, g.get()))); }
+
   GEOSContextHandle_t ctx_;
   size_t limit_;
   StrokeStyle style_;
@@ -267,23 +316,74 @@ class Pieces {
   ParamsPtr flat_, ended_;
   GeomPtr box_geom_;
   std::vector<GeomPtr> pieces_;
-  size_t vertices_ = 0;
+  size_t vertices_ = 0, work_left_ = 0;
   bool covered_ = false, failed_ = false;
 };
 
+// How many pairs of segments may overlap in a line buffered whole. GEOS
+// nodes every band's edges against every other's it meets, so a line that
+// crosses itself many times costs time and memory growing with its
+// crossings; past this many, the line is buffered in pieces.
+constexpr size_t kMostPairs = 20000;
+
+// Whether more than `most` pairs of the line's segments come within reach
+// of each other, counted on a grid of cells at least the reach wide: each
+// segment is entered in the cells round the points along it, and meets the
+// segments entered in those cells before it (a pair sharing several cells
+// counts for each, as its overlap is larger). Neighbours along a figure
+// count too, so a line of many short segments counts as crowded as well.
+bool crowded(const std::vector<Polyline>& lines, double reach, const BoxD& box, size_t most) {
+  constexpr int kCells = 256;  // on the box's larger side
+  const double side = std::max(box.x1 - box.x0, box.y1 - box.y0);
+  const double cell = std::max({reach, side / kCells, 1e-9});
+  const int nx = std::min(kCells, int((box.x1 - box.x0) / cell) + 1);
+  const int ny = std::min(kCells, int((box.y1 - box.y0) / cell) + 1);
+  std::vector<uint32_t> count(size_t(nx) * size_t(ny)), stamp(count.size(), 0);
+  size_t pairs = 0;
+  uint32_t id = 0;
+  auto enter = [&](double x, double y) {
+    const int cx = int(std::floor((x - box.x0) / cell)), cy = int(std::floor((y - box.y0) / cell));
+    for (int j = std::max(cy - 1, 0); j <= std::min(cy + 1, ny - 1); ++j)
+      for (int i = std::max(cx - 1, 0); i <= std::min(cx + 1, nx - 1); ++i) {
+        const size_t at = size_t(j) * size_t(nx) + size_t(i);
+        if (stamp[at] == id) continue;
+        stamp[at] = id;
+        pairs += count[at]++;
+      }
+  };
+  for (const Polyline& l : lines)
+    for (size_t k = 0; k + 1 < l.points.size(); ++k) {
+      ++id;
+      const PointD a = l.points[k], b = l.points[k + 1];
+      const int steps = int(std::min(4.0 * kCells, std::ceil(std::hypot(b.x - a.x, b.y - a.y) / cell * 2)));
+      for (int s = 0; s <= steps; ++s) {
+        const double t = steps ? double(s) / steps : 0;
+        enter(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+      }
+      if (pairs > most) return true;
+    }
+  return false;
+}
+
 // Whether the line is buffered in pieces: where it is wide for the box it is
-// seen through, or has very many points there.
-bool in_pieces(const std::vector<Polyline>& lines, double radius, const BoxD& seen) {
-  if (radius * 4 > std::max(seen.x1 - seen.x0, seen.y1 - seen.y0)) return true;
+// seen through, has very many points there, or crosses itself many times.
+bool in_pieces(const std::vector<Polyline>& lines, const StrokeStyle& style, const BoxD& seen) {
+  if (style.width * 2 > std::max(seen.x1 - seen.x0, seen.y1 - seen.y0)) return true;
   size_t points = 0;
   for (const Polyline& l : lines) points += l.points.size();
-  return points > 100000;
+  if (points > 100000) return true;
+  return crowded(lines, reach(style), seen.grown(reach(style)), kMostPairs);
 }
 
 // The most points the pieces of an outline kept as far as the reach may
-// have: uniting them costs time growing faster than their number.
+// have, and the most the pieces united at each step of their union may
+// have: uniting costs time growing faster than their number.
 constexpr size_t kMostKeptPoints = 100000;
+constexpr size_t kMostUnitedPoints = 20000;
 
+// The pieces of the line seen through `box`, united when `unite` is set
+// (no union holding more than kMostUnitedPoints). Null with *too_many set
+// when the pieces would hold more than `limit` points.
 GeomPtr buffer_in_pieces(const std::vector<Polyline>& lines, const StrokeStyle& style, const BoxD& box, size_t limit,
                          bool unite, bool* too_many) {
   Pieces pieces(style, box, limit);
@@ -293,7 +393,7 @@ GeomPtr buffer_in_pieces(const std::vector<Polyline>& lines, const StrokeStyle& 
   }
   *too_many = pieces.too_many();
   if (*too_many) return GeomPtr(nullptr, {geos()});
-  GeomPtr area = pieces.area(unite);
+  GeomPtr area = pieces.area(unite, kMostUnitedPoints);
   if (!pieces.ok()) return GeomPtr(nullptr, {geos()});
   return area;
 }
@@ -329,15 +429,16 @@ std::optional<Path> buffer(const Path& path, const StrokeStyle& style, const Box
   const double radius = style.width / 2;
   GeomPtr area(nullptr, {ctx});
   *to_reach = true;
-  if (seen && in_pieces(lines, radius, *seen)) {
+  if (seen && in_pieces(lines, style, *seen)) {
     // A kept outline may be stroked again, and a stroke as wide then looks
     // as far as the reach; what is filled at once is seen in `seen` alone.
-    // An outline whose pieces would be too many to unite as far as the
-    // reach is right in `seen` alone too.
+    // An outline whose pieces would be too many points as far as the reach
+    // is right in `seen` alone. One whose union passes its bounds is the
+    // areas united so far, side by side, right for the winding rule.
     bool too_many = false, unused = false;
     if (kept) area = buffer_in_pieces(lines, style, seen->grown(reach(style)), kMostKeptPoints, true, &too_many);
-    if (!kept || too_many) area = buffer_in_pieces(lines, style, *seen, SIZE_MAX, kept, &unused);
     *to_reach = kept && !too_many;
+    if (!*to_reach) area = buffer_in_pieces(lines, style, *seen, SIZE_MAX, kept, &unused);
   } else {
     GeomPtr input = make_lines(lines);
     ParamsPtr params = make_params(style, style.end);

@@ -38,12 +38,15 @@ constexpr double kFlatness = 0.1;
 // are cut where they leave the box grown by the line's reach (below), so the
 // work follows what can be seen however far the path runs. Inside `seen`
 // the area is exactly the whole line's; outside, its edge follows the cuts.
-// A line wide for the box (a quarter of its larger side or more), or with
-// very many points in reach, is buffered in pieces that are cut to the box
-// before they are united, and the area ends at the box; with `kept` (an
-// outline that stays a path and may be stroked again) the pieces are cut
-// to the box grown by the reach instead, so that a stroke of the outline as
-// wide as this one still sees all it needs.
+// A line wide for the box (half its larger side or more), with very many
+// points in reach, or crossing itself many times there, is buffered in
+// short pieces that are cut to the box, and the area ends at the box; the
+// pieces are united only with `kept` (an outline that stays a path and may
+// be stroked again), and then cut to the box grown by the reach instead, so
+// that a stroke of the outline as wide as this one still sees all it needs.
+// Their union is bounded in work: where it would cost more (many narrow
+// crossing lines), the areas united so far are left side by side,
+// overlapping, which only the winding rule fills as their area.
 //
 // The last area is kept: stroking the same path with the same style and box
 // again (a path stroked, then built again and modified) costs no buffering.

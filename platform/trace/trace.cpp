@@ -121,7 +121,7 @@ struct Sink {
 
   void write(const std::string& text) {
     // A trace cut short would pass for a program that made fewer calls.
-    if (!file.write_all(text)) fatal("cannot write TYPELAB_TRACE file '" + path + "': " + std::strerror(errno));
+    if (!file.write_all(text)) fatal("cannot write TYPELAB_TRACE file " + quoted(path) + ": " + std::strerror(errno));
   }
 };
 
@@ -145,8 +145,7 @@ Sink& sink() {
       s.file.open(path);
       // A trace asked for and not kept would pass for a program that made
       // no calls.
-      if (!s.file.is_open())
-        fatal(std::string("cannot open TYPELAB_TRACE file '") + path + "': " + std::strerror(errno));
+      if (!s.file.is_open()) fatal("cannot open TYPELAB_TRACE file " + quoted(path) + ": " + std::strerror(errno));
     }
   }
   return s;

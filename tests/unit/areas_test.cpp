@@ -160,6 +160,36 @@ TEST(Patterns, EachFamilyHasItsShape) {
   }
 }
 
+// Every index of the default colour table paints the colour the public
+// header gives it; indices outside it are refused and the colour stays.
+TEST(Colours, EachIndexPaintsItsColour) {
+  struct Case {
+    LONG index;
+    uint32_t rgb;
+  };
+  const Case table[] = {
+      {CLR_DEFAULT, 0x000000},  {CLR_WHITE, 0xFFFFFF},   {CLR_BLACK, 0x000000},    {CLR_BACKGROUND, 0xFFFFFF},
+      {CLR_BLUE, 0x0000FF},     {CLR_RED, 0xFF0000},     {CLR_PINK, 0xFF00FF},     {CLR_GREEN, 0x00FF00},
+      {CLR_CYAN, 0x00FFFF},     {CLR_YELLOW, 0xFFFF00},  {CLR_NEUTRAL, 0x000000},  {CLR_DARKGRAY, 0x808080},
+      {CLR_DARKBLUE, 0x000080}, {CLR_DARKRED, 0x800000}, {CLR_DARKPINK, 0x800080}, {CLR_DARKGREEN, 0x008000},
+      {CLR_DARKCYAN, 0x008080}, {CLR_BROWN, 0x808000},   {CLR_PALEGRAY, 0xCCCCCC},
+  };
+  for (const Case& c : table) {
+    Canvas canvas(8, 8);
+    GpiSetColor(canvas.hps(), CLR_BLUE);
+    canvas.box(DRO_FILL, 0, 0, 8, 8);  // blue first, so white and black show
+    ASSERT_TRUE(GpiSetColor(canvas.hps(), c.index)) << c.index;
+    canvas.box(DRO_FILL, 0, 0, 8, 8);
+    EXPECT_EQ(canvas.pixel(4, 4), c.rgb) << "index " << c.index;
+  }
+  Canvas canvas(8, 8);
+  ASSERT_TRUE(GpiSetColor(canvas.hps(), CLR_RED));
+  for (LONG index : {CLR_TRUE, CLR_FALSE, -6L, CLR_PALEGRAY + 1})
+    EXPECT_FALSE(GpiSetColor(canvas.hps(), index)) << index;
+  canvas.box(DRO_FILL, 0, 0, 8, 8);
+  EXPECT_EQ(canvas.pixel(4, 4), kRed);
+}
+
 TEST(Attributes, BadValuesAreRefusedAndTheAttributeInForceStays) {
   Canvas c;
   HPS h = c.hps();

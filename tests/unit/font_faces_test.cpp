@@ -92,7 +92,8 @@ TEST_F(FaceMemory, ACollectionOpenedAsSeveralFacesKeepsAtMostOneFilesWorth) {
 
 TEST_F(FaceMemory, FacesNoLongerInUseAreKeptWithinTheBudget) {
   FaceCache& cache = FaceCache::get();
-  cache.set_budget(150 << 10);  // two or three of these faces
+  cache.set_budget(150 << 10);                     // two or three of these faces
+  const size_t idle = tl::font::freetype_bytes();  // the library's own, no face open
   const std::vector<std::string> files = {kSans, kSansBold, kSerif, kMono,
                                           "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"};
   std::shared_ptr<tl::font::Face> held = tl::font::open_cached(kMono, 0, false);
@@ -104,6 +105,8 @@ TEST_F(FaceMemory, FacesNoLongerInUseAreKeptWithinTheBudget) {
       // The face in hand counts for nothing: it is in use.
       EXPECT_LE(cache.kept_bytes(), cache.budget());
       EXPECT_GT(face->bytes(), 0u);
+      // What the faces count is what FreeType holds for them.
+      EXPECT_LE(tl::font::freetype_bytes() - idle, cache.kept_bytes() + face->bytes() + held->bytes());
     }
   // The face still held stays open whatever the budget; of the others,
   // the last used and what the budget holds.
@@ -115,6 +118,9 @@ TEST_F(FaceMemory, FacesNoLongerInUseAreKeptWithinTheBudget) {
   EXPECT_EQ(cache.size(), 1u);  // kept as the last opened
   EXPECT_TRUE(tl::font::open_cached(kSans, 0, false));
   EXPECT_EQ(cache.size(), 1u);
+  // A face let go gives FreeType's memory back.
+  tl::font::drop_face_cache();
+  EXPECT_EQ(tl::font::freetype_bytes(), idle);
 }
 
 // The top of the letter I, whose bar the slnt axis slants and the wght

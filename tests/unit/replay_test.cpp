@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -499,6 +500,35 @@ TEST(ReplayInput, AResultOtherThanTheTraceSaysIsAWarningOrWithStrictAnError) {
   EXPECT_EQ(strict.exit_code, 1);
   EXPECT_EQ(strict.error, "typelab-replay: " + said + "\n");
   EXPECT_FALSE(strict.wrote);
+}
+
+// A trace's memory stays within a few times its size: a string of 3 MB
+// drawn, measured and followed by a comment as long replays with the
+// process's data limited to 96 MB (it took 300 MB when a string was laid
+// out whole). Sanitizers' own memory would not fit in the limit.
+TEST(ReplayInput, LongStringsReplayWithinAFewTimesTheirSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory counts against the limit";
+#endif
+  TempDir dir;
+  const std::string trace = dir.file("long.trace"), png = dir.file("long.png");
+  const std::string text(3'000'000, 'x');
+  write_lines(
+      trace, {"# tlheights pid 1 driver offscreen size 320x200 dpi 96", "WinInitialize 0 -> 1",
+              "WinCreateMsgQueue 0 -> 1", "WinRegisterClass \"tlheights\" 4 0 -> 1",
+              "WinCreateStdWindow 2147483648 3131 \"tlheights\" null 0 0 -> 1", "WinDefWindowProc 1 0 0 -> 0",
+              "WinGetMsg 0 0 -> 1 QMSG{35,0,0}", "WinDispatchMsg QMSG{35,0,0} -> 0", "WinBeginPaint -> 1",
+              "GpiErase -> 1", "GpiCharStringAt (10,100) 3000000 \"" + text + "\" -> 1 # " + text, "WinEndPaint -> 1"});
+  testing_support::Child child("/bin/sh", testing_support::environment({{"TYPELAB_TRACE", std::nullopt}}),
+                               dir.file("stderr.txt"), testing_support::Child::Streams::StdoutAndStderr,
+                               {"-c", "ulimit -d 98304 && exec \"$0\" \"$@\"", TYPELAB_REPLAY, trace, "--output", png});
+  const auto status = child.wait(std::chrono::minutes(2));
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_EQ(testing_support::exit_code(*status), 0) << child.output();
+  const Image image = testing_support::load_png(png);
+  ASSERT_EQ(image.width, 320);
+  EXPECT_NE(std::count(image.pixels.begin(), image.pixels.end(), 0xFFFFFFu), long(image.pixels.size()))
+      << "nothing drawn";
 }
 
 }  // namespace

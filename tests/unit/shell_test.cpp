@@ -2,11 +2,14 @@
 // hands to PaintClient, and what it passes on to the default procedure.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "shell/shell.h"
 #include "support/render.h"
+#include "support/temp_dir.h"
 #include "support/trace.h"
 
 namespace {
@@ -133,6 +136,41 @@ TEST(Program, NamesTheLimitsOfASetting) {
     auto r = testing_support::render("tlheights", "320x200", 96, {{c.name, c.value}});
     EXPECT_EQ(r.exit_code, 1) << c.name << "=" << c.value;
     EXPECT_NE(r.error.find(c.limit), std::string::npos) << r.error;
+  }
+}
+
+// A value is echoed on one line, quoted and escaped: a newline or an escape
+// sequence in it reaches neither the message's layout nor the terminal.
+TEST(Program, QuotesABadValueOnOneLine) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* shown;
+  };
+  for (const Case& c :
+       {Case{"TYPELAB_DPI", "9\n6", "got '9\\n6'"}, Case{"TYPELAB_ANNOTATE", "\x1b[31mred\t", "got '\\x1b[31mred\\t'"},
+        Case{"TYPELAB_OUTPUT", "it's\\x.jpg", "got 'it\\'s\\\\x.jpg'"},
+        Case{"TYPELAB_FONT_CACHE", "\xc3\xa9\xc2\x9b\xff", "got '\xc3\xa9\\xc2\\x9b\\xff'"}}) {
+    auto r = testing_support::render("tlheights", "320x200", 96, {{c.name, c.value}});
+    EXPECT_EQ(r.exit_code, 1) << c.name;
+    EXPECT_EQ(r.error.find('\n'), r.error.size() - 1) << r.error;
+    EXPECT_EQ(r.error.find('\x1b'), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(c.shown), std::string::npos) << r.error;
+  }
+}
+
+// Every setting is checked before any file is made, the sizes among them,
+// and in the order of the table: a size of no area to write is reported
+// before a bad resolution, and leaves no trace file behind.
+TEST(Program, ChecksEverySettingBeforeMakingTheTrace) {
+  testing_support::TempDir dir;
+  const std::string trace = dir.file("t.txt");
+  for (const char* size : {"800x0", "320x200,0x10"}) {
+    auto r = testing_support::render("tlheights", size, 96, {{"TYPELAB_TRACE", trace}, {"TYPELAB_DPI", "x"}});
+    EXPECT_EQ(r.exit_code, 1) << size;
+    EXPECT_NE(r.error.find("TYPELAB_SIZE"), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find("TYPELAB_DPI"), std::string::npos) << r.error;
+    EXPECT_NE(access(trace.c_str(), F_OK), 0) << size << " made the trace file";
   }
 }
 

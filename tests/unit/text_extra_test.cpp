@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <string>
 
+#include "font/face.h"
+#include "gpi/text.h"
 #include "shell/toolkit.h"
+#include "support/fonts.h"
 #include "support/surface.h"
 
 using testing_support::MemoryPS;
@@ -103,6 +106,35 @@ TEST(TextExtra, MovesEachCharacterAlongTheBaselineAndTheBoxAgrees) {
     EXPECT_EQ(ps.ps().position().x, start.x + s.x);
     EXPECT_EQ(ps.ps().position().y, start.y + s.y);
   }
+}
+
+// A long string is laid out in runs, each shaped with the character after
+// it: every glyph stands where shaping the whole string at once puts it,
+// kerned pairs across a cut included, with the extras added as they come.
+TEST(TextExtra, ALongStringLaidOutInRunsIsPlacedAsAWhole) {
+  std::shared_ptr<tl::font::Face> face = tl::font::open_cached(testing_support::kSerif, 0, false);
+  ASSERT_TRUE(face);
+  std::string text;
+  while (text.size() < 3 * size_t(tl::gpi::kRunChars) + 100) text += "AVAWAT Yo. ";
+  const int n = int(text.size());
+  tl::gpi::TextAttrs a;
+  a.cx = a.cy = 24;
+  a.extra = 0.5;
+  a.break_extra = 2;
+  const std::vector<tl::font::ShapedGlyph> whole = face->shape(text.data(), n);
+  ASSERT_EQ(whole.size(), text.size());
+  const tl::gpi::Layout l = tl::gpi::layout(*face, a, text.data(), n);
+  ASSERT_EQ(l.glyphs.size(), whole.size());
+  double pen = 0;
+  int kerned_cuts = 0;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_EQ(l.glyphs[i].id, whole[i].id) << i;
+    EXPECT_DOUBLE_EQ(l.glyphs[i].pen, pen) << i;
+    pen += whole[i].x_advance * a.cx / face->metrics().em + a.extra + (text[i] == ' ' ? a.break_extra : 0);
+    if ((i + 1) % tl::gpi::kRunChars == 0 && whole[i].x_advance != face->shape(&text[i], 1)[0].x_advance) ++kerned_cuts;
+  }
+  EXPECT_DOUBLE_EQ(l.end, pen);
+  EXPECT_GT(kerned_cuts, 0) << "no cut falls inside a kerned pair: the text does not test the look-ahead";
 }
 
 }  // namespace

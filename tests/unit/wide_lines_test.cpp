@@ -409,6 +409,73 @@ TEST(WideLines, ALineWiderThanTheClientShowsAsItsWholeLineWould) {
   }
 }
 
+// A line crossing itself at nearly every segment is buffered in short runs
+// and united within a bounded amount of work: what it paints is still the
+// whole line's area, stroked or modified and filled, apart from
+// anti-aliasing on its edge. A spiral and lines scattered to and fro,
+// narrow and wide; the outline of the spiral is one area with holes
+// (alternate fill), that of the crowded narrow lines its pieces (winding).
+// Overlapping pieces may round a pel's coverage otherwise: 8 levels of 255
+// are allowed anywhere, as the pictures allow.
+TEST(WideLines, ALineCrossingItselfShowsAsItsWholeLineWould) {
+  struct Case {
+    const char* what;
+    LONG width, join, end, fill;
+    std::function<POINTL(int)> point;
+    int count;
+  };
+  auto spiral = [](int i) {
+    const double r = 70.0 * i / 240, a = i * 2.4;
+    return POINTL{LONG(100 + r * std::cos(a)), LONG(75 + r * std::sin(a))};
+  };
+  uint32_t seed = 1;
+  auto scattered = [&seed](int i) {
+    if (i == 0) seed = 1;
+    seed = seed * 1103515245 + 12345;
+    const LONG x = LONG(seed >> 16) % 200;
+    seed = seed * 1103515245 + 12345;
+    return POINTL{x, LONG(seed >> 16) % 150};
+  };
+  const Case cases[] = {
+      {"a spiral, round joins", 12, LINEJOIN_ROUND, LINEEND_ROUND, FPATH_ALTERNATE, spiral, 240},
+      {"a spiral, mitre joins", 6, LINEJOIN_MITRE, LINEEND_SQUARE, FPATH_ALTERNATE, spiral, 240},
+      {"scattered lines, bevel joins", 3, LINEJOIN_BEVEL, LINEEND_FLAT, FPATH_WINDING, scattered, 400},
+  };
+  for (const Case& k : cases) {
+    for (bool modified : {false, true}) {
+      SCOPED_TRACE(std::string(k.what) + (modified ? ", modified and filled" : ", stroked"));
+      Canvas cut, whole;
+      for (Canvas* c : {&cut, &whole}) {
+        GpiSetLineWidthGeom(c->hps(), k.width);
+        GpiSetLineJoin(c->hps(), k.join);
+        GpiSetLineEnd(c->hps(), k.end);
+      }
+      GpiBeginPath(cut.hps(), 1);
+      for (int i = 0; i < k.count; ++i) {
+        const POINTL p = k.point(i);
+        i == 0 ? cut.move(p.x, p.y) : cut.line(p.x, p.y);
+      }
+      GpiEndPath(cut.hps());
+      std::optional<tl::Path> area = tl::stroke::stroke_area(*cut.ps().finished(), tl::gpi::stroke_style(cut.ps()));
+      ASSERT_TRUE(area);
+      tl::gpi::fill_area(whole.ps(), *area, tl::FillRule::Winding);
+      if (modified) {
+        ASSERT_TRUE(GpiModifyPath(cut.hps(), 1, MPATH_STROKE));
+        ASSERT_EQ(GpiFillPath(cut.hps(), 1, k.fill), GPI_OK);
+      } else {
+        ASSERT_EQ(GpiStrokePath(cut.hps(), 1, 0), GPI_OK);
+      }
+      const std::vector<bool> edge = edges(whole);
+      int off_edge = 0;
+      for (int y = 0; y < cut.h; ++y)
+        for (int x = 0; x < cut.w; ++x)
+          if (std::abs(cut.ink(x, y) - whole.ink(x, y)) > 8 / 255.0 && !near(edge, cut.w, cut.h, x, y, 1)) ++off_edge;
+      EXPECT_EQ(off_edge, 0);
+      EXPECT_FALSE(cut.blank());
+    }
+  }
+}
+
 TEST(WideLines, TheStrokeIsFilledWithThePattern) {
   Canvas c;
   GpiSetPattern(c.hps(), PATSYM_HATCH);

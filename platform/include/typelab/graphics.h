@@ -135,28 +135,29 @@ typedef struct _FONTMETRICS {
 #define CVTC_DEFAULTPAGE 4L
 #define CVTC_DEVICE 5L
 
-// Colour indices of the default colour table.
+// Colour indices of the default colour table, each with the colour it
+// paints as RGB in hexadecimal. CLR_TRUE and CLR_FALSE name no colour.
 #define CLR_FALSE (-5L)
 #define CLR_TRUE (-4L)
-#define CLR_DEFAULT (-3L)
-#define CLR_WHITE (-2L)
-#define CLR_BLACK (-1L)
-#define CLR_BACKGROUND 0L
-#define CLR_BLUE 1L
-#define CLR_RED 2L
-#define CLR_PINK 3L
-#define CLR_GREEN 4L
-#define CLR_CYAN 5L
-#define CLR_YELLOW 6L
-#define CLR_NEUTRAL 7L
-#define CLR_DARKGRAY 8L
-#define CLR_DARKBLUE 9L
-#define CLR_DARKRED 10L
-#define CLR_DARKPINK 11L
-#define CLR_DARKGREEN 12L
-#define CLR_DARKCYAN 13L
-#define CLR_BROWN 14L
-#define CLR_PALEGRAY 15L
+#define CLR_DEFAULT (-3L)  // 000000, black
+#define CLR_WHITE (-2L)    // FFFFFF
+#define CLR_BLACK (-1L)    // 000000
+#define CLR_BACKGROUND 0L  // FFFFFF, white
+#define CLR_BLUE 1L        // 0000FF
+#define CLR_RED 2L         // FF0000
+#define CLR_PINK 3L        // FF00FF
+#define CLR_GREEN 4L       // 00FF00
+#define CLR_CYAN 5L        // 00FFFF
+#define CLR_YELLOW 6L      // FFFF00
+#define CLR_NEUTRAL 7L     // 000000, black
+#define CLR_DARKGRAY 8L    // 808080
+#define CLR_DARKBLUE 9L    // 000080
+#define CLR_DARKRED 10L    // 800000
+#define CLR_DARKPINK 11L   // 800080
+#define CLR_DARKGREEN 12L  // 008000
+#define CLR_DARKCYAN 13L   // 008080
+#define CLR_BROWN 14L      // 808000
+#define CLR_PALEGRAY 15L   // CCCCCC
 
 // Area patterns.
 #define PATSYM_DEFAULT 0L
