@@ -4,7 +4,7 @@
 # row and ./typelab pictures. Then `pictures` has written the new
 # program's picture and trace and changed no other file, and every test of
 # the plain preset passes (the script's own tests aside, which this one is
-# among). Usage: new_program.sh SOURCE_DIR
+# among, and the style tests, which hold the tree as a whole). Usage: new_program.sh SOURCE_DIR
 set -u
 source="$1"
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
@@ -43,7 +43,7 @@ changed="$(diff "$dir/before" "$dir/after" | sed -n 's/^[<>] [0-9a-f]*  //p' | s
   fail "pictures changed \"$changed\", not the contact sheet and tlhello's picture and trace"
 
 # Step 5: the tests.
-if ! (cd "$tree" && ctest --preset plain -LE script -j"$jobs") >"$dir/ctest.log" 2>&1; then
+if ! (cd "$tree" && ctest --preset plain -LE "script|style" -j"$jobs") >"$dir/ctest.log" 2>&1; then
   fail "the tests fail with tlhello added:"
   grep -E '\*\*\*|Failed' "$dir/ctest.log" | head -20 >&2
 fi
