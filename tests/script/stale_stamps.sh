@@ -18,16 +18,25 @@ trace="$source/docs/traces/tlslant.trace"
 touch -d 2000-01-02 "$dir/old"
 
 set -f
-while read -r stamp args; do
-  touch -d 2000-01-01 "$build/$stamp"
+# Each line: the stamp, what makes it stale (old: the stamp itself set
+# back; folder: a source folder touched, as adding a file to it does), and
+# the command.
+while read -r stamp how args; do
+  case "$how" in
+    old) touch -d 2000-01-01 "$build/$stamp" ;;
+    folder) sleep 0.05 && touch "$source/demos/tlslant" && sleep 0.05 ;;
+  esac
+  : >"$dir/before"
   # shellcheck disable=SC2086
-  "$t" $args --output "$dir/b.png" >"$dir/log" 2>&1 || fail "$args with $stamp stale: $(tail -2 "$dir/log")"
-  [ "$build/$stamp" -nt "$dir/old" ] || fail "$args with $stamp stale did not renew it: it started without the full checks"
+  "$t" $args --output "$dir/b.png" >"$dir/log" 2>&1 || fail "$args with $stamp stale ($how): $(tail -2 "$dir/log")"
+  [ "$build/$stamp" -nt "$dir/old" ] && [ ! "$build/$stamp" -ot "$dir/before" ] ||
+    fail "$args with $stamp stale ($how) did not renew it: it started without the full checks"
 done <<EOF2
-.typelab-built/tlslant run tlslant
-.typelab-built/typelab-replay replay $trace
-.typelab-packages-run run tlslant
-.typelab-packages-run replay $trace
+.typelab-built/tlslant old run tlslant
+.typelab-built/tlslant folder run tlslant
+.typelab-built/typelab-replay old replay $trace
+.typelab-packages-run old run tlslant
+.typelab-packages-run old replay $trace
 EOF2
 set +f
 
