@@ -10,24 +10,10 @@ namespace {
 const std::vector<std::string> kOwn = {"--quick",    "--rounds", "--only", "--table-only",
                                        "--no-table", "--keep",   "--help"};
 
-// Those of the Google Benchmark that Debian carries.
-const std::vector<std::string> kBenchmark = {"--benchmark_list_tests",
-                                             "--benchmark_filter",
-                                             "--benchmark_min_time",
-                                             "--benchmark_min_warmup_time",
-                                             "--benchmark_repetitions",
-                                             "--benchmark_enable_random_interleaving",
-                                             "--benchmark_report_aggregates_only",
-                                             "--benchmark_display_aggregates_only",
-                                             "--benchmark_format",
-                                             "--benchmark_out",
-                                             "--benchmark_out_format",
-                                             "--benchmark_color",
-                                             "--benchmark_time_unit",
-                                             "--benchmark_counters_tabular",
-                                             "--benchmark_perf_counters",
-                                             "--benchmark_context",
-                                             "--v"};
+// The Google Benchmark options passed on: bench/benchmark-flags.
+const std::vector<std::string> kBenchmark = {
+#include "benchmark_flags.inc"
+};
 
 // Edits from a to b, an adjacent swap counting as one.
 size_t distance(const std::string& a, const std::string& b) {

@@ -63,6 +63,8 @@ done <<'EOF'
 2||bench: --only: "\[" is not a regular expression|bench --only=[
 2||bench: --keep takes no value \(got "--keep=x"\)|bench --keep=x
 2||bench: --rounds must be a whole number|bench --rounds=many
+2||bench: --rounds must be a whole number from 1 to 1000 \(got "1001"\)|bench --rounds=1001
+2||bench: unknown option "--benchmark_filtr"; did you mean --benchmark_filter\?|bench --benchmark_filtr=x
 2||run: --annotate takes no value|run --annotate=1 tlslant
 2||replay: --until needs a value|replay t.trace --until
 0|--only REGEX||bench --help
