@@ -51,7 +51,10 @@ LONG CheckedCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCCH pch
 
 }  // namespace
 
-// The routine itself, compiled here with its two text calls checked.
+// The routine itself, compiled here with its two text calls checked (in
+// place of the call-site macros of typelab/site.h).
+#undef GpiQueryTextBox
+#undef GpiCharStringAt
 #define GpiQueryTextBox CheckedQueryTextBox
 #define GpiCharStringAt CheckedCharStringAt
 #include "demos/tlalign/paragraph.cpp"
