@@ -166,23 +166,25 @@ constexpr size_t kMostUnionWork = 300000;
 // overlap (a line much wider than the box, or a path modified twice);
 // cut to the box, the pieces are simple, and once one of them covers the
 // box the rest need not be looked at.
+//
+// With a wider box as well, each piece is cut to both, and the wider cut
+// kept until its pieces pass `limit` points (too_many() then says so): the
+// line is buffered once whichever of the two areas is used.
 class Pieces {
  public:
-  // `limit`: the most points the pieces may have before the work stops
-  // (too_many() then says so).
-  Pieces(const StrokeStyle& style, const BoxD& box, size_t limit = SIZE_MAX)
+  Pieces(const StrokeStyle& style, const BoxD& box, const BoxD* wider = nullptr, size_t limit = SIZE_MAX)
       : ctx_(geos()),
         limit_(limit),
         style_(style),
-        box_(box),
         flat_(make_params(style, LineEnd::Flat)),
         ended_(make_params(style, style.end)),
-        box_geom_(GEOSGeom_createRectangle_r(ctx_, box.x0, box.y0, box.x1, box.y1), {ctx_}) {}
+        seen_(make_cut(box)) {
+    if (wider) wider_ = make_cut(*wider);
+  }
 
-  bool ok() const { return !failed_ && flat_ && ended_ && box_geom_; }
-  bool covered() const { return covered_; }
-  bool too_many() const { return vertices_ > limit_; }
-  bool done() const { return covered_ || failed_ || too_many(); }
+  bool ok() const { return !failed_ && flat_ && ended_ && seen_.geom && (!wider_ || wider_->geom); }
+  bool too_many() const { return wider_ && !wider_->live; }
+  bool done() const { return failed_ || (wider_ && wider_->live ? wider_->covered : seen_.covered); }
 
   void add_figure(const Polyline& figure) {
     const std::vector<PointD> pts = points_for_geos(figure);
@@ -211,12 +213,15 @@ class Pieces {
   // than kMostUnionWork in all (narrow lines crossing each other many times
   // leave as many small holes), the areas united so far are kept side by
   // side, overlapping. Either way the area is right for the winding rule.
+  // The wider area while it is kept, else the one seen through the box.
   GeomPtr area(bool unite, size_t most_points = SIZE_MAX) {
-    if (covered_) return GeomPtr(GEOSGeom_clone_r(ctx_, box_geom_.get()), {ctx_});
+    Cut& cut = wider_ && wider_->live ? *wider_ : seen_;
+    if (cut.covered) return GeomPtr(GEOSGeom_clone_r(ctx_, cut.geom.get()), {ctx_});
+    std::vector<GeomPtr>& pieces_ = cut.pieces;
     std::vector<GeomPtr> parts;
     if (unite && !pieces_.empty()) {
       work_left_ = kMostUnionWork;
-      parts = unite_range(0, pieces_.size(), most_points);
+      parts = unite_range(pieces_, 0, pieces_.size(), most_points);
       if (failed_) return GeomPtr(nullptr, {ctx_});
       if (parts.size() == 1) return std::move(parts[0]);
     } else {
@@ -231,6 +236,19 @@ class Pieces {
   }
 
  private:
+  // The pieces cut to one box.
+  struct Cut {
+    BoxD box;
+    GeomPtr geom;
+    std::vector<GeomPtr> pieces;
+    size_t vertices = 0;
+    bool covered = false, live = true;
+  };
+
+  Cut make_cut(const BoxD& box) const {
+    return Cut{box, GeomPtr(GEOSGeom_createRectangle_r(ctx_, box.x0, box.y0, box.x1, box.y1), {ctx_}), {}};
+  }
+
   GeomPtr buffer_line(const std::vector<PointD>& pts, const ParamsPtr& params) {
     GeomPtr line = make_line(pts);
     if (!line) return line;
@@ -261,30 +279,43 @@ class Pieces {
       failed_ = true;
       return;
     }
-    GeomPtr cut(GEOSClipByRect_r(ctx_, g.get(), box_.x0, box_.y0, box_.x1, box_.y1), {ctx_});
+    if (wider_ && wider_->live) {
+      add_cut(g, &*wider_);
+      if (wider_->vertices > limit_) {
+        wider_->live = false;
+        wider_->pieces.clear();
+      }
+    }
+    add_cut(g, &seen_);
+  }
+
+  void add_cut(const GeomPtr& g, Cut* to) {
+    if (to->covered) return;
+    const BoxD& b = to->box;
+    GeomPtr cut(GEOSClipByRect_r(ctx_, g.get(), b.x0, b.y0, b.x1, b.y1), {ctx_});
     if (!cut) {
       failed_ = true;
       return;
     }
     if (GEOSisEmpty_r(ctx_, cut.get()) == 1) return;
     double area = 0;
-    const double whole = (box_.x1 - box_.x0) * (box_.y1 - box_.y0);
-    if (GEOSArea_r(ctx_, cut.get(), &area) && area >= whole * (1 - 1e-12)) covered_ = true;
-    vertices_ += size_t(std::max(0, GEOSGetNumCoordinates_r(ctx_, cut.get())));
-    pieces_.push_back(std::move(cut));
+    const double whole = (b.x1 - b.x0) * (b.y1 - b.y0);
+    if (GEOSArea_r(ctx_, cut.get(), &area) && area >= whole * (1 - 1e-12)) to->covered = true;
+    to->vertices += size_t(std::max(0, GEOSGetNumCoordinates_r(ctx_, cut.get())));
+    to->pieces.push_back(std::move(cut));
   }
 
   // The pieces from lo to hi united, neighbours first and halves before
   // their whole as a cascaded union goes: one area, or where a union would
   // pass the limits, the areas of its halves side by side.
-  std::vector<GeomPtr> unite_range(size_t lo, size_t hi, size_t most) {
+  std::vector<GeomPtr> unite_range(std::vector<GeomPtr>& pieces, size_t lo, size_t hi, size_t most) {
     std::vector<GeomPtr> out;
     if (hi - lo == 1) {
-      out.push_back(std::move(pieces_[lo]));
+      out.push_back(std::move(pieces[lo]));
       return out;
     }
     const size_t mid = lo + (hi - lo) / 2;
-    std::vector<GeomPtr> a = unite_range(lo, mid, most), b = unite_range(mid, hi, most);
+    std::vector<GeomPtr> a = unite_range(pieces, lo, mid, most), b = unite_range(pieces, mid, hi, most);
     if (a.size() == 1 && b.size() == 1 && !failed_) {
       // Each union costs about the points it is given and makes (the more
       // its inputs cross, the more it makes): they count against the work
@@ -312,12 +343,11 @@ class Pieces {
   GEOSContextHandle_t ctx_;
   size_t limit_;
   StrokeStyle style_;
-  BoxD box_;
   ParamsPtr flat_, ended_;
-  GeomPtr box_geom_;
-  std::vector<GeomPtr> pieces_;
-  size_t vertices_ = 0, work_left_ = 0;
-  bool covered_ = false, failed_ = false;
+  Cut seen_;
+  std::optional<Cut> wider_;
+  size_t work_left_ = 0;
+  bool failed_ = false;
 };
 
 // How many pairs of segments may overlap in a line buffered whole. GEOS
@@ -382,17 +412,17 @@ constexpr size_t kMostKeptPoints = 100000;
 constexpr size_t kMostUnitedPoints = 20000;
 
 // The pieces of the line seen through `box`, united when `unite` is set
-// (no union holding more than kMostUnitedPoints). Null with *too_many set
-// when the pieces would hold more than `limit` points.
-GeomPtr buffer_in_pieces(const std::vector<Polyline>& lines, const StrokeStyle& style, const BoxD& box, size_t limit,
-                         bool unite, bool* too_many) {
-  Pieces pieces(style, box, limit);
+// (no union holding more than kMostUnitedPoints). With `wider`, those seen
+// through it instead while they hold at most kMostKeptPoints points;
+// *to_wider says which.
+GeomPtr buffer_in_pieces(const std::vector<Polyline>& lines, const StrokeStyle& style, const BoxD& box,
+                         const BoxD* wider, bool unite, bool* to_wider) {
+  Pieces pieces(style, box, wider, kMostKeptPoints);
   for (const Polyline& l : lines) {
     if (!pieces.ok() || pieces.done()) break;
     pieces.add_figure(l);
   }
-  *too_many = pieces.too_many();
-  if (*too_many) return GeomPtr(nullptr, {geos()});
+  *to_wider = wider && !pieces.too_many();
   GeomPtr area = pieces.area(unite, kMostUnitedPoints);
   if (!pieces.ok()) return GeomPtr(nullptr, {geos()});
   return area;
@@ -435,10 +465,8 @@ std::optional<Path> buffer(const Path& path, const StrokeStyle& style, const Box
     // An outline whose pieces would be too many points as far as the reach
     // is right in `seen` alone. One whose union passes its bounds is the
     // areas united so far, side by side, right for the winding rule.
-    bool too_many = false, unused = false;
-    if (kept) area = buffer_in_pieces(lines, style, seen->grown(reach(style)), kMostKeptPoints, true, &too_many);
-    *to_reach = kept && !too_many;
-    if (!*to_reach) area = buffer_in_pieces(lines, style, *seen, SIZE_MAX, kept, &unused);
+    const BoxD wider = seen->grown(reach(style));
+    area = buffer_in_pieces(lines, style, *seen, kept ? &wider : nullptr, kept, to_reach);
   } else {
     GeomPtr input = make_lines(lines);
     ParamsPtr params = make_params(style, style.end);
