@@ -69,15 +69,16 @@ struct LastStroke {
 // The loaded library's functions, owned by the runtime. The library stays
 // loaded until the process ends, which its own statics expect.
 struct Geos {
-#define TL_GEOS_POINTER(name) decltype(&::name) name = nullptr;
+// The member is named after the function it points to.
+#define TL_GEOS_POINTER(name) decltype(&::name) name = nullptr;  // NOLINT(bugprone-macro-parentheses)
   TL_GEOS_FUNCTIONS(TL_GEOS_POINTER)
 #undef TL_GEOS_POINTER
   Geos() {
     void* lib = dlopen(TYPELAB_GEOS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (!lib) fatal(std::string("cannot stroke a wide line: ") + dlerror());
-#define TL_GEOS_BIND(name)                                    \
-  name = reinterpret_cast<decltype(name)>(dlsym(lib, #name)); \
-  if (!name) fatal("cannot stroke a wide line: " TYPELAB_GEOS_LIBRARY " has no " #name);
+#define TL_GEOS_BIND(name)                                      \
+  (name) = reinterpret_cast<decltype(name)>(dlsym(lib, #name)); \
+  if (!(name)) fatal("cannot stroke a wide line: " TYPELAB_GEOS_LIBRARY " has no " #name);
     TL_GEOS_FUNCTIONS(TL_GEOS_BIND)
 #undef TL_GEOS_BIND
   }

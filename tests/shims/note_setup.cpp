@@ -34,7 +34,7 @@ __attribute__((destructor)) void note_libraries() {
   bool geos = false;
   char line[4096];
   while (std::fgets(line, sizeof line, maps)) geos = geos || std::strstr(line, "/libgeos") != nullptr;
-  std::fclose(maps);
+  (void)std::fclose(maps);
   if (geos) note("GEOS loaded");
 }
 
