@@ -1,8 +1,10 @@
 #include "jobs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <tuple>
 
 #include "tlalign.h"
 
@@ -200,6 +202,77 @@ std::vector<std::string> padded_job(Job job, int w, int h, const fs::path& work,
   *picture = {pw, ph};
   int top = std::max(0, (h - ph) / 2), bottom = std::max(0, h - ph - top), side = std::max(0, (w - pw) / 2);
   return pango_argv(job, work / "pango.png", top, side, bottom);
+}
+
+namespace {
+
+// "Times New Roman, Italic 144": the family, the style words and the size in points.
+struct FontWords {
+  std::string family, style;
+  double points = 0;
+};
+
+FontWords font_words(const std::string& font) {
+  FontWords f;
+  const std::size_t comma = font.find(',');
+  f.family = font.substr(0, comma);
+  std::string rest = comma == std::string::npos ? "" : font.substr(comma + 1);
+  const std::size_t last = rest.find_last_of(' ');
+  f.points = std::stod(rest.substr(last + 1));
+  rest.resize(last == std::string::npos ? 0 : last);
+  rest.erase(0, rest.find_first_not_of(' '));
+  f.style = rest;
+  return f;
+}
+
+// The file of the face fontconfig gives for a family and style.
+std::string face_file(const FontWords& f) {
+  std::string pattern = f.family + (f.style.empty() ? "" : ":style=" + f.style);
+  std::string cmd = "fc-match -f '%{file}' '" + pattern + "'";
+  std::string file;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) file += buf;
+    if (pclose(p) != 0) file.clear();
+  }
+  if (file.empty()) throw std::runtime_error("fc-match found no face for " + pattern);
+  return file;
+}
+
+std::vector<std::string> hb_argv(const std::string& file, int pels, const std::string& text, const fs::path& png,
+                                 int top, int side, int bottom, int left) {
+  return {"hb-view",
+          "--font-file=" + file,
+          "--font-size=" + std::to_string(pels),
+          "--margin=" + std::to_string(top) + " " + std::to_string(side) + " " + std::to_string(bottom) + " " +
+              std::to_string(left),
+          "--output-format=png",
+          "--output-file=" + png.string(),
+          "--text=" + text};
+}
+
+std::pair<int, int> hb_natural(const std::string& file, int pels, const std::string& text, const fs::path& work) {
+  const fs::path png = work / "hb-natural.png";
+  Command c{"hb-view", hb_argv(file, pels, text, png, 0, 0, 0, 0), {}, {}, {}};
+  if (!run(c, work / "hb-natural.log").ok) throw std::runtime_error("hb-view failed on a job");
+  return png_size(png);
+}
+
+}  // namespace
+
+std::vector<std::string> hb_view_job(const Job& job, int w, int h, const fs::path& work, const fs::path& png) {
+  if (job.width_pt > 0 || job.markup.find_first_of("\n<&") != std::string::npos) return {};
+  const FontWords f = font_words(job.font);
+  const std::string file = face_file(f);
+  int pels = int(std::lround(f.points * kDpi / 72));
+  auto [pw, ph] = hb_natural(file, pels, job.markup, work);
+  if (job.fit && pw > 0 && ph > 0) {
+    pels = int(std::floor(pels * std::min(double(w) / pw, double(h) / ph)));
+    std::tie(pw, ph) = hb_natural(file, pels, job.markup, work);
+  }
+  const int top = std::max(0, (h - ph) / 2), bottom = std::max(0, h - ph - top);
+  const int left = std::max(0, (w - pw) / 2), right = std::max(0, w - pw - left);
+  return hb_argv(file, pels, job.markup, png, top, right, bottom, left);
 }
 
 }  // namespace bench_launch

@@ -37,4 +37,12 @@ std::vector<std::string> pango_argv(const Job& job, const fs::path& png, int top
 // command line; picture gets the size pango-view's own layout took.
 std::vector<std::string> padded_job(Job job, int w, int h, const fs::path& work, std::pair<int, int>* picture);
 
+// hb-view's command line for a job of one line of text in one face: the
+// face fontconfig finds for the job's font, its size in pels at kDpi, and
+// margins that bring the picture to w x h (from one run without them, as
+// padded_job; a fitted job is sized the same way first). Empty for a job of
+// several lines, faces or a wrap width, which hb-view cannot set; throws
+// when hb-view or fc-match fails on it.
+std::vector<std::string> hb_view_job(const Job& job, int w, int h, const fs::path& work, const fs::path& png);
+
 }  // namespace bench_launch

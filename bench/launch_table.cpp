@@ -1,5 +1,6 @@
 // Launch to PNG, whole processes: each program against pango-view on the
-// program's job (jobs.cpp) and against the bare floor, at 800x600 and
+// program's job (jobs.cpp), a one-line job against hb-view too, and against
+// the bare floor, at 800x600 and
 // 1920x1080, and again with 10,000 generated faces installed; the font
 // listers against fc-list over 100, 1,000 and 10,000 faces.
 #include <cstdio>
@@ -111,8 +112,8 @@ std::string launch_table(Workspace& ws, const Options& opt, int* failures) {
          "vs floor 1920x1080 | " +
              std::to_string(big) + " faces vs own | " + std::to_string(big) +
              " faces vs pango-view | peak memory vs pango-view | peak memory " + std::to_string(big) +
-             " faces vs own |\n"
-      << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+             " faces vs own | hb-view ms 800x600 | vs hb-view 800x600 |\n"
+      << "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const std::string& program : job_programs()) {
     if (!opt.wanted(program)) continue;
     std::fprintf(stderr, "typelab_bench: launching %s\n", program.c_str());
@@ -121,8 +122,16 @@ std::string launch_table(Workspace& ws, const Options& opt, int* failures) {
     Pango pango10k = pango_cmd(ws, program, 800, 600, conf, "pango-m.png");
     std::vector<Command> small = {program_cmd(ws, program, 800, 600, "", d / "own-s.png"), pango.cmd,
                                   floor_cmd(ws, 800, 600, d / "floor-s.png")};
+    // hb-view sets one line of text in one face: the one-line jobs alone.
+    std::vector<std::string> hb = hb_view_job(job_for(program, 800, 600, ws.installed()), 800, 600, d, d / "hb-s.png");
+    std::vector<std::pair<fs::path, std::pair<int, int>>> pictures = {{d / "own-s.png", {800, 600}},
+                                                                      {d / "floor-s.png", {800, 600}}};
+    if (!hb.empty()) {
+      small.push_back(Command{"hb-view " + program, hb, base_env(ws, ""), {}, {}});
+      pictures.push_back({d / "hb-s.png", {800, 600}});
+    }
     auto rs = paired_runs(small, opt.rounds, ws.log());
-    check(small, rs, {{d / "own-s.png", {800, 600}}, {d / "floor-s.png", {800, 600}}}, ws.log(), failures);
+    check(small, rs, pictures, ws.log(), failures);
     if (pango.natural.first > 800 || pango.natural.second > 600)
       notes << "- " << program << ": pango-view's layout at 800x600 takes " << pango.natural.first << "x"
             << pango.natural.second << ", larger than the window.\n";
@@ -152,7 +161,9 @@ std::string launch_table(Workspace& ws, const Options& opt, int* failures) {
         << ratio(paired_ratio(rs, 0, 2, seconds_of), 0) << " | " << large_floor << " | "
         << ratio(paired_ratio(rm, 1, 0, seconds_of), lists_fonts(program) ? 0 : 1.1) << " | "
         << ratio(paired_ratio(rm, 1, 2, seconds_of), 0) << " | " << ratio(paired_ratio(rs, 0, 1, rss_of), rss_target)
-        << " | " << ratio(paired_ratio(rm, 1, 0, rss_of), lists_fonts(program) ? 0 : 1.2) << " |\n";
+        << " | " << ratio(paired_ratio(rm, 1, 0, rss_of), lists_fonts(program) ? 0 : 1.2) << " | "
+        << (hb.empty() ? "-" : ms(median_of(rs, 3, seconds_of))) << " | "
+        << (hb.empty() ? "-" : ratio(paired_ratio(rs, 0, 3, seconds_of), 0)) << " |\n";
   }
   out << "\n" << notes.str();
   return out.str();

@@ -1,12 +1,15 @@
 #include "stroke/stroke.h"
 
+#include <dlfcn.h>
 #include <geos_c.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "core/fatal.h"
 #include "core/owner.h"
 #include "core/runtime.h"
 
@@ -23,18 +26,81 @@ struct LastStroke {
   bool to_reach = false;  // right as far as the reach, not only in `seen`
 };
 
+// The GEOS functions the stroker calls. They are looked up when the first
+// wide line is stroked, in the library loaded then: a program that strokes
+// none does not load GEOS at all (a C++ library whose loading and
+// relocation would cost every launch about a millisecond).
+// clang-format off
+#define TL_GEOS_FUNCTIONS(X) \
+  X(GEOSArea_r) \
+  X(GEOSBufferParams_create_r) \
+  X(GEOSBufferParams_destroy_r) \
+  X(GEOSBufferParams_setEndCapStyle_r) \
+  X(GEOSBufferParams_setJoinStyle_r) \
+  X(GEOSBufferParams_setMitreLimit_r) \
+  X(GEOSBufferParams_setQuadrantSegments_r) \
+  X(GEOSBufferWithParams_r) \
+  X(GEOSClipByRect_r) \
+  X(GEOSCoordSeq_copyFromBuffer_r) \
+  X(GEOSCoordSeq_copyToBuffer_r) \
+  X(GEOSCoordSeq_getSize_r) \
+  X(GEOSGeomTypeId_r) \
+  X(GEOSGeom_clone_r) \
+  X(GEOSGeom_createCollection_r) \
+  X(GEOSGeom_createLineString_r) \
+  X(GEOSGeom_createLinearRing_r) \
+  X(GEOSGeom_createPolygon_r) \
+  X(GEOSGeom_createRectangle_r) \
+  X(GEOSGeom_destroy_r) \
+  X(GEOSGeom_getCoordSeq_r) \
+  X(GEOSGetExteriorRing_r) \
+  X(GEOSGetGeometryN_r) \
+  X(GEOSGetInteriorRingN_r) \
+  X(GEOSGetNumCoordinates_r) \
+  X(GEOSGetNumGeometries_r) \
+  X(GEOSGetNumInteriorRings_r) \
+  X(GEOSIntersection_r) \
+  X(GEOSUnion_r) \
+  X(GEOS_finish_r) \
+  X(GEOS_init_r) \
+  X(GEOSisEmpty_r)
+// clang-format on
+
+// The loaded library's functions, owned by the runtime. The library stays
+// loaded until the process ends, which its own statics expect.
+struct Geos {
+// The member is named after the function it points to.
+#define TL_GEOS_POINTER(name) decltype(&::name) name = nullptr;  // NOLINT(bugprone-macro-parentheses)
+  TL_GEOS_FUNCTIONS(TL_GEOS_POINTER)
+#undef TL_GEOS_POINTER
+  Geos() {
+    void* lib = dlopen(TYPELAB_GEOS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) fatal(std::string("cannot stroke a wide line: ") + dlerror());
+#define TL_GEOS_BIND(name)                                      \
+  (name) = reinterpret_cast<decltype(name)>(dlsym(lib, #name)); \
+  if (!(name)) fatal("cannot stroke a wide line: " TYPELAB_GEOS_LIBRARY " has no " #name);
+    TL_GEOS_FUNCTIONS(TL_GEOS_BIND)
+#undef TL_GEOS_BIND
+  }
+};
+
 // The process's GEOS context and the last stroke, owned by the runtime.
 struct Context {
-  GEOSContextHandle_t handle = GEOS_init_r();
+  const Geos& api = Runtime::get().use<Geos>();
+  GEOSContextHandle_t handle = api.GEOS_init_r();
   std::optional<LastStroke> last;
-  ~Context() { GEOS_finish_r(handle); }
+  ~Context() { api.GEOS_finish_r(handle); }
 };
 
 Context& context() { return Runtime::get().use<Context>(); }
+const Geos& api() { return context().api; }
 GEOSContextHandle_t geos() { return context().handle; }
 
-using GeomPtr = OwnedIn<GEOSGeometry, GEOSContextHandle_t, GEOSGeom_destroy_r>;
-using ParamsPtr = OwnedIn<GEOSBufferParams, GEOSContextHandle_t, GEOSBufferParams_destroy_r>;
+void destroy_geometry(GEOSContextHandle_t ctx, GEOSGeometry* g) { api().GEOSGeom_destroy_r(ctx, g); }
+void destroy_params(GEOSContextHandle_t ctx, GEOSBufferParams* p) { api().GEOSBufferParams_destroy_r(ctx, p); }
+
+using GeomPtr = OwnedIn<GEOSGeometry, GEOSContextHandle_t, destroy_geometry>;
+using ParamsPtr = OwnedIn<GEOSBufferParams, GEOSContextHandle_t, destroy_params>;
 
 int geos_cap(LineEnd end) {
   switch (end) {
@@ -82,24 +148,25 @@ GeomPtr make_lines(const std::vector<Polyline>& lines) {
   for (const Polyline& l : lines) {
     buf.clear();
     for (const PointD& p : points_for_geos(l)) buf.insert(buf.end(), {p.x, p.y});
-    GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(ctx, buf.data(), unsigned(buf.size() / 2), 0, 0);
-    GEOSGeometry* g = seq ? GEOSGeom_createLineString_r(ctx, seq) : nullptr;
+    GEOSCoordSequence* seq = api().GEOSCoordSeq_copyFromBuffer_r(ctx, buf.data(), unsigned(buf.size() / 2), 0, 0);
+    GEOSGeometry* g = seq ? api().GEOSGeom_createLineString_r(ctx, seq) : nullptr;
     if (g) parts.push_back(g);
   }
-  GEOSGeometry* all = GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, parts.data(), unsigned(parts.size()));
+  GEOSGeometry* all =
+      api().GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, parts.data(), unsigned(parts.size()));
   if (!all)  // the collection takes its parts only when it is made
-    for (GEOSGeometry* g : parts) GEOSGeom_destroy_r(ctx, g);
+    for (GEOSGeometry* g : parts) api().GEOSGeom_destroy_r(ctx, g);
   return GeomPtr(all, {ctx});
 }
 
 // Appends one ring as a closed figure, turned to the wanted orientation.
 void add_ring(const GEOSGeometry* ring, bool ccw, Path* out) {
   GEOSContextHandle_t ctx = geos();
-  const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(ctx, ring);
+  const GEOSCoordSequence* seq = api().GEOSGeom_getCoordSeq_r(ctx, ring);
   unsigned n = 0;
-  if (!seq || !GEOSCoordSeq_getSize_r(ctx, seq, &n) || n < 4) return;
+  if (!seq || !api().GEOSCoordSeq_getSize_r(ctx, seq, &n) || n < 4) return;
   std::vector<double> buf(size_t(n) * 2);
-  if (!GEOSCoordSeq_copyToBuffer_r(ctx, seq, buf.data(), 0, 0)) return;
+  if (!api().GEOSCoordSeq_copyToBuffer_r(ctx, seq, buf.data(), 0, 0)) return;
   std::vector<PointD> pts;
   for (size_t i = 0; i + 1 < n; ++i) pts.push_back({buf[2 * i], buf[2 * i + 1]});  // last repeats the first
   double area2 = 0;
@@ -118,8 +185,8 @@ GeomPtr make_line(const std::vector<PointD>& pts) {
   GEOSContextHandle_t ctx = geos();
   std::vector<double> buf;
   for (const PointD& p : pts) buf.insert(buf.end(), {p.x, p.y});
-  GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(ctx, buf.data(), unsigned(buf.size() / 2), 0, 0);
-  return GeomPtr(seq ? GEOSGeom_createLineString_r(ctx, seq) : nullptr, {ctx});
+  GEOSCoordSequence* seq = api().GEOSCoordSeq_copyFromBuffer_r(ctx, buf.data(), unsigned(buf.size() / 2), 0, 0);
+  return GeomPtr(seq ? api().GEOSGeom_createLineString_r(ctx, seq) : nullptr, {ctx});
 }
 
 GeomPtr make_polygon(const std::vector<PointD>& corners) {
@@ -127,25 +194,25 @@ GeomPtr make_polygon(const std::vector<PointD>& corners) {
   std::vector<double> buf;
   for (const PointD& p : corners) buf.insert(buf.end(), {p.x, p.y});
   buf.insert(buf.end(), {corners[0].x, corners[0].y});
-  GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(ctx, buf.data(), unsigned(buf.size() / 2), 0, 0);
-  GEOSGeometry* ring = seq ? GEOSGeom_createLinearRing_r(ctx, seq) : nullptr;
-  return GeomPtr(ring ? GEOSGeom_createPolygon_r(ctx, ring, nullptr, 0) : nullptr, {ctx});
+  GEOSCoordSequence* seq = api().GEOSCoordSeq_copyFromBuffer_r(ctx, buf.data(), unsigned(buf.size() / 2), 0, 0);
+  GEOSGeometry* ring = seq ? api().GEOSGeom_createLinearRing_r(ctx, seq) : nullptr;
+  return GeomPtr(ring ? api().GEOSGeom_createPolygon_r(ctx, ring, nullptr, 0) : nullptr, {ctx});
 }
 
 // Buffer parameters for a style, with the end given.
 ParamsPtr make_params(const StrokeStyle& style, LineEnd end) {
   GEOSContextHandle_t ctx = geos();
-  ParamsPtr params(GEOSBufferParams_create_r(ctx), {ctx});
+  ParamsPtr params(api().GEOSBufferParams_create_r(ctx), {ctx});
   if (!params) return params;
   const double radius = style.width / 2;
   // Round ends and joins: enough pieces per quadrant that none strays more
   // than the flatness from the arc.
   double step = radius > kFlatness ? 2 * std::acos(1 - kFlatness / radius) : M_PI / 2;
   int quadrant = std::clamp(int(std::ceil(M_PI / 2 / step)), 2, 64);
-  GEOSBufferParams_setEndCapStyle_r(ctx, params.get(), geos_cap(end));
-  GEOSBufferParams_setJoinStyle_r(ctx, params.get(), geos_join(style.join));
-  GEOSBufferParams_setMitreLimit_r(ctx, params.get(), kMitreLimit);
-  GEOSBufferParams_setQuadrantSegments_r(ctx, params.get(), quadrant);
+  api().GEOSBufferParams_setEndCapStyle_r(ctx, params.get(), geos_cap(end));
+  api().GEOSBufferParams_setJoinStyle_r(ctx, params.get(), geos_join(style.join));
+  api().GEOSBufferParams_setMitreLimit_r(ctx, params.get(), kMitreLimit);
+  api().GEOSBufferParams_setQuadrantSegments_r(ctx, params.get(), quadrant);
   return params;
 }
 
@@ -216,7 +283,7 @@ class Pieces {
   // The wider area while it is kept, else the one seen through the box.
   GeomPtr area(bool unite, size_t most_points = SIZE_MAX) {
     Cut& cut = wider_ && wider_->live ? *wider_ : seen_;
-    if (cut.covered) return GeomPtr(GEOSGeom_clone_r(ctx_, cut.geom.get()), {ctx_});
+    if (cut.covered) return GeomPtr(api().GEOSGeom_clone_r(ctx_, cut.geom.get()), {ctx_});
     std::vector<GeomPtr>& pieces_ = cut.pieces;
     std::vector<GeomPtr> parts;
     if (unite && !pieces_.empty()) {
@@ -229,9 +296,10 @@ class Pieces {
     }
     std::vector<GEOSGeometry*> raw;
     for (GeomPtr& p : parts) raw.push_back(p.release());
-    GeomPtr all(GEOSGeom_createCollection_r(ctx_, GEOS_GEOMETRYCOLLECTION, raw.data(), unsigned(raw.size())), {ctx_});
+    GeomPtr all(api().GEOSGeom_createCollection_r(ctx_, GEOS_GEOMETRYCOLLECTION, raw.data(), unsigned(raw.size())),
+                {ctx_});
     if (!all)
-      for (GEOSGeometry* g : raw) GEOSGeom_destroy_r(ctx_, g);
+      for (GEOSGeometry* g : raw) api().GEOSGeom_destroy_r(ctx_, g);
     return all;
   }
 
@@ -246,13 +314,13 @@ class Pieces {
   };
 
   Cut make_cut(const BoxD& box) const {
-    return Cut{box, GeomPtr(GEOSGeom_createRectangle_r(ctx_, box.x0, box.y0, box.x1, box.y1), {ctx_}), {}};
+    return Cut{box, GeomPtr(api().GEOSGeom_createRectangle_r(ctx_, box.x0, box.y0, box.x1, box.y1), {ctx_}), {}};
   }
 
   GeomPtr buffer_line(const std::vector<PointD>& pts, const ParamsPtr& params) {
     GeomPtr line = make_line(pts);
     if (!line) return line;
-    return GeomPtr(GEOSBufferWithParams_r(ctx_, line.get(), params.get(), style_.width / 2), {ctx_});
+    return GeomPtr(api().GEOSBufferWithParams_r(ctx_, line.get(), params.get(), style_.width / 2), {ctx_});
   }
 
   // The end at `tip`, whose figure goes on through the points from `next`:
@@ -271,7 +339,7 @@ class Pieces {
       failed_ = true;
       return;
     }
-    add(GeomPtr(GEOSIntersection_r(ctx_, band.get(), behind.get()), {ctx_}));
+    add(GeomPtr(api().GEOSIntersection_r(ctx_, band.get(), behind.get()), {ctx_}));
   }
 
   void add(GeomPtr g) {
@@ -292,16 +360,16 @@ class Pieces {
   void add_cut(const GeomPtr& g, Cut* to) {
     if (to->covered) return;
     const BoxD& b = to->box;
-    GeomPtr cut(GEOSClipByRect_r(ctx_, g.get(), b.x0, b.y0, b.x1, b.y1), {ctx_});
+    GeomPtr cut(api().GEOSClipByRect_r(ctx_, g.get(), b.x0, b.y0, b.x1, b.y1), {ctx_});
     if (!cut) {
       failed_ = true;
       return;
     }
-    if (GEOSisEmpty_r(ctx_, cut.get()) == 1) return;
+    if (api().GEOSisEmpty_r(ctx_, cut.get()) == 1) return;
     double area = 0;
     const double whole = (b.x1 - b.x0) * (b.y1 - b.y0);
-    if (GEOSArea_r(ctx_, cut.get(), &area) && area >= whole * (1 - 1e-12)) to->covered = true;
-    to->vertices += size_t(std::max(0, GEOSGetNumCoordinates_r(ctx_, cut.get())));
+    if (api().GEOSArea_r(ctx_, cut.get(), &area) && area >= whole * (1 - 1e-12)) to->covered = true;
+    to->vertices += size_t(std::max(0, api().GEOSGetNumCoordinates_r(ctx_, cut.get())));
     to->pieces.push_back(std::move(cut));
   }
 
@@ -323,7 +391,7 @@ class Pieces {
       const size_t given = points(a[0]) + points(b[0]);
       if (given <= most && given <= work_left_) {
         work_left_ -= given;
-        GeomPtr u(GEOSUnion_r(ctx_, a[0].get(), b[0].get()), {ctx_});
+        GeomPtr u(api().GEOSUnion_r(ctx_, a[0].get(), b[0].get()), {ctx_});
         if (!u) failed_ = true;
         const size_t made = u ? points(u) : 0;
         work_left_ -= std::min(made, work_left_);
@@ -338,7 +406,7 @@ class Pieces {
     return out;
   }
 
-  size_t points(const GeomPtr& g) const { return size_t(std::max(0, GEOSGetNumCoordinates_r(ctx_, g.get()))); }
+  size_t points(const GeomPtr& g) const { return size_t(std::max(0, api().GEOSGetNumCoordinates_r(ctx_, g.get()))); }
 
   GEOSContextHandle_t ctx_;
   size_t limit_;
@@ -432,16 +500,16 @@ GeomPtr buffer_in_pieces(const std::vector<Polyline>& lines, const StrokeStyle& 
 // closed figures.
 void add_polygons(const GEOSGeometry* g, Path* out) {
   GEOSContextHandle_t ctx = geos();
-  const int type = GEOSGeomTypeId_r(ctx, g);
+  const int type = api().GEOSGeomTypeId_r(ctx, g);
   if (type == GEOS_POLYGON) {
-    if (GEOSisEmpty_r(ctx, g) == 1) return;
-    add_ring(GEOSGetExteriorRing_r(ctx, g), true, out);
-    const int holes = GEOSGetNumInteriorRings_r(ctx, g);
-    for (int h = 0; h < holes; ++h) add_ring(GEOSGetInteriorRingN_r(ctx, g, h), false, out);
+    if (api().GEOSisEmpty_r(ctx, g) == 1) return;
+    add_ring(api().GEOSGetExteriorRing_r(ctx, g), true, out);
+    const int holes = api().GEOSGetNumInteriorRings_r(ctx, g);
+    for (int h = 0; h < holes; ++h) add_ring(api().GEOSGetInteriorRingN_r(ctx, g, h), false, out);
   } else if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
-    const int n = GEOSGetNumGeometries_r(ctx, g);
+    const int n = api().GEOSGetNumGeometries_r(ctx, g);
     for (int i = 0; i < n; ++i)
-      if (const GEOSGeometry* part = GEOSGetGeometryN_r(ctx, g, i)) add_polygons(part, out);
+      if (const GEOSGeometry* part = api().GEOSGetGeometryN_r(ctx, g, i)) add_polygons(part, out);
   }
 }
 
@@ -471,7 +539,7 @@ std::optional<Path> buffer(const Path& path, const StrokeStyle& style, const Box
     GeomPtr input = make_lines(lines);
     ParamsPtr params = make_params(style, style.end);
     if (!input || !params) return std::nullopt;
-    area = GeomPtr(GEOSBufferWithParams_r(ctx, input.get(), params.get(), radius), {ctx});
+    area = GeomPtr(api().GEOSBufferWithParams_r(ctx, input.get(), params.get(), radius), {ctx});
   }
   if (!area) return std::nullopt;
   add_polygons(area.get(), &out);
