@@ -354,7 +354,7 @@ struct Tool {
     for (const auto& [folder, keep] :
          {std::pair{pics, names}, std::pair{pics / "annotated", std::set(kAnnotated.begin(), kAnnotated.end())}})
       for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const fs::path f = entry.path();
+        const fs::path& f = entry.path();
         if (f.extension() != ".png" || keep.count(f.stem().string())) continue;
         fs::remove(f, ec);
         if (folder == pics) fs::remove(traces / (f.stem().string() + ".trace"), ec);
