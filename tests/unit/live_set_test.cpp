@@ -121,7 +121,8 @@ TEST(Sweep, TlturnsFirstAngleOverItsSixteenGivesThePicturesOfItsFan) {
     EXPECT_EQ(box_of(raw_line(one, "GpiCharStringAt", 1)), box_of(raw_line(fan, "GpiCharStringAt", int(i) + 1)))
         << angles[i];
     char name[32];
-    std::snprintf(name, sizeof name, "/step-%02zu.png", i + 1);
+    // A size_t in 32 characters: always fits.
+    (void)std::snprintf(name, sizeof name, "/step-%02zu.png", i + 1);
     EXPECT_TRUE(testing_support::load_png(dir.file("steps") + name) == one.image) << name;
   }
 }
