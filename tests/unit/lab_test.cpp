@@ -98,6 +98,29 @@ void apply(HPS hps, const replay::State& s) {
   ASSERT_TRUE(GpiSetCharBreakExtra(hps, s.char_break_extra));
 }
 
+// The numbers the comments give are read whole: blanks before them are
+// skipped, the place moves past the digits, and where there is no number
+// or it does not fit a long there is none and the place stays.
+TEST(TraceComment, ANumberIsReadWholeOrNotAtAll) {
+  const struct {
+    const char* line;
+    size_t at;
+    std::optional<long> number;
+    size_t after;
+  } cases[] = {
+      {"end (388,577)", 5, 388, 8},   {"end (388,577)", 9, 577, 12},    {"text   12 #", 4, 12, 9},
+      {"box (-7,3)", 5, -7, 7},       {"text abc", 4, std::nullopt, 4}, {"text +3", 4, std::nullopt, 4},
+      {"text -", 4, std::nullopt, 4}, {"text ", 4, std::nullopt, 4},    {"n 99999999999999999999", 1, std::nullopt, 1},
+      {"7", 5, std::nullopt, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " at " + std::to_string(c.at));
+    size_t at = c.at;
+    EXPECT_EQ(replay::number_at(c.line, &at), c.number);
+    EXPECT_EQ(at, c.after);
+  }
+}
+
 // Each program's trace, folded, against the library's own answers: at every
 // text box query, font metrics query and string drawn (whose comment gives
 // its box and end, from the current position where the line gives no start),
