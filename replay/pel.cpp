@@ -1,6 +1,5 @@
 #include "replay/pel.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "replay/picture.h"
