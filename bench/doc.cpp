@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -60,7 +61,8 @@ std::string load_average() {
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) < 1) return "unknown";
   char s[32];
-  std::snprintf(s, sizeof s, "%.1f", load[0]);
+  // A load average is a few digits: always fits.
+  (void)std::snprintf(s, sizeof s, "%.1f", load[0]);
   return s;
 }
 
@@ -73,8 +75,9 @@ bool write(const std::string& path, const std::string& command, const std::strin
   std::ostringstream out;
   out << kHow << "\n";
   std::time_t now = std::time(nullptr);
+  const std::tm* utc = std::gmtime(&now);
   char when[32];
-  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  if (!utc || std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", utc) == 0) std::strcpy(when, "an unknown time");
   out << "This page is written by `" << command << "` (" << when << ", " << std::thread::hardware_concurrency()
       << " CPUs, load average " << load_before << " at the start and " << load_average()
       << " at the end): every figure below is the one that run measured. Ratios in bold miss "

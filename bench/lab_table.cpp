@@ -11,7 +11,8 @@
 namespace bench_launch {
 
 std::string lab_table(Workspace& ws, const Options& opt, int* failures) {
-  const fs::path tools = fs::path(TYPELAB_BIN_DIR).parent_path() / "tools", d = ws.dir();
+  const fs::path tools = fs::path(TYPELAB_BIN_DIR).parent_path() / "tools";
+  const fs::path& d = ws.dir();
   const std::string source = TYPELAB_SOURCE_DIR, replay = (tools / "typelab-replay").string(),
                     compare = (tools / "typelab-compare").string();
   const std::vector<std::pair<std::string, std::string>> env = {
@@ -54,10 +55,16 @@ std::string lab_table(Workspace& ws, const Options& opt, int* failures) {
     if (n == 0) continue;
     const double step_ratio = paired_ratio(rounds, 2, 0, seconds_of) / double(n);
     char line[256];
-    std::snprintf(line, sizeof line, "| %s | %zu | %.0f | %.1f | %.2f | %.0f | %.2f | %.2f |\n", program, n,
-                  median_of(rounds, 0, seconds_of) * 1e3, median_of(rounds, 2, seconds_of) * 1e3 / double(n),
-                  step_ratio, median_of(rounds, 3, seconds_of) * 1e3, paired_ratio(rounds, 3, 1, seconds_of),
-                  paired_ratio(rounds, 4, 2, seconds_of));
+    const int len =
+        std::snprintf(line, sizeof line, "| %s | %zu | %.0f | %.1f | %.2f | %.0f | %.2f | %.2f |\n", program, n,
+                      median_of(rounds, 0, seconds_of) * 1e3, median_of(rounds, 2, seconds_of) * 1e3 / double(n),
+                      step_ratio, median_of(rounds, 3, seconds_of) * 1e3, paired_ratio(rounds, 3, 1, seconds_of),
+                      paired_ratio(rounds, 4, 2, seconds_of));
+    if (len < 0 || size_t(len) >= sizeof line) {
+      std::fprintf(stderr, "typelab_bench: the row for %s does not fit its line\n", program);
+      ++*failures;
+      continue;
+    }
     out << line;
   }
   return any ? out.str() : "";

@@ -4,6 +4,7 @@
 // against the trace's own cost (TYPELAB_TRACE), one call changed live
 // (TYPELAB_SET, to the value the program gives it, so the picture is the
 // same), and a sweep of sixteen values against sixteen annotated runs.
+#include <iomanip>
 #include <sstream>
 
 #include "tables.h"
@@ -25,9 +26,10 @@ Command program_run(const Workspace& ws, const std::string& program, const std::
 }
 
 std::string ratio(double v) {
-  char s[32];
-  std::snprintf(s, sizeof s, "%.2f", v);
-  return s;
+  // As "%.2f" writes it, however large.
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(2) << v;
+  return s.str();
 }
 
 }  // namespace

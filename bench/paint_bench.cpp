@@ -94,7 +94,7 @@ void BM_CrossingLine(benchmark::State& state) {
   GpiSetLineJoin(ps.hps(), LINEJOIN_ROUND);
   for (auto _ : state) {
     GpiBeginPath(ps.hps(), 1);
-    GpiMove(ps.hps(), &pts[0]);
+    GpiMove(ps.hps(), pts.data());
     for (const POINTL& p : pts) GpiLine(ps.hps(), &p);
     GpiEndPath(ps.hps());
     if (op == 1) {

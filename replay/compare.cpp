@@ -84,14 +84,16 @@ std::string tools_dir() {
 // Runs argv with env added, stdout to /dev/null and stderr to err; the
 // exit code, or -1 when it could not start or was killed.
 int run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& err) {
-  std::fflush(nullptr);
+  // Flushed so that the child repeats no buffered output; a stream that
+  // cannot be written reports that on its own next write.
+  (void)std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
     for (const std::string& e : env) putenv(strdup(e.c_str()));
     unsetenv("DISPLAY");
-    freopen("/dev/null", "w", stdout);
-    freopen(err.c_str(), "w", stderr);
+    // Without its message file the run could tell nothing: it does not start.
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) std::_Exit(127);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -252,9 +254,11 @@ std::string box_of(const std::string& line) {
 // The string's number its comment gives ("text 3 box ..."); 0 for none.
 size_t string_number(const std::string& line) {
   const size_t cut = replay::comment_start(line);
-  unsigned long n = 0;
-  const size_t at = cut == std::string::npos ? cut : line.find(" text ", cut);
-  return at != std::string::npos && std::sscanf(line.c_str() + at, " text %lu", &n) == 1 ? size_t(n) : 0;
+  size_t at = cut == std::string::npos ? cut : line.find(" text ", cut);
+  if (at == std::string::npos) return 0;
+  at += 6;
+  const std::optional<long> n = replay::number_at(line, &at);
+  return n && *n > 0 ? size_t(*n) : 0;
 }
 
 std::vector<POINTL> corners(const std::string& box) {
@@ -355,7 +359,10 @@ int main(int argc, char** argv) {
   name.push_back('\0');
   if (!mkdtemp(name.data())) fail(std::string("cannot make a private folder: ") + std::strerror(errno));
   scratch = name.data();
-  std::atexit(remove_scratch);
+  if (std::atexit(remove_scratch) != 0) {
+    remove_scratch();
+    fail("cannot arrange to remove the private folder at exit");
+  }
   unsetenv("TYPELAB_TRACE");
 
   const Side a = make_side(runs[0], "a", size), b = make_side(runs[1], "b", size);

@@ -210,7 +210,10 @@ int main(int argc, char** argv) {
     name.push_back('\0');
     if (!mkdtemp(name.data())) fail(std::string("cannot make a folder for the steps: ") + std::strerror(errno));
     pel_dir = name.data();
-    std::atexit(remove_pel_dir);
+    if (std::atexit(remove_pel_dir) != 0) {
+      remove_pel_dir();
+      fail("cannot arrange to remove the folder for the steps at exit");
+    }
     o.steps = pel_dir;
     o.output = pel_dir + "/picture.png";
   }

@@ -1,6 +1,5 @@
 #include "replay/pel.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "replay/picture.h"
@@ -13,9 +12,11 @@ namespace {
 size_t string_number(const std::string& line) {
   const size_t cut = comment_start(line);
   if (cut == std::string::npos) return 0;
-  const size_t at = line.find(" text ", cut);
-  unsigned long n = 0;
-  return at != std::string::npos && std::sscanf(line.c_str() + at, " text %lu", &n) == 1 ? size_t(n) : 0;
+  size_t at = line.find(" text ", cut);
+  if (at == std::string::npos) return 0;
+  at += 6;
+  const std::optional<long> n = number_at(line, &at);
+  return n && *n > 0 ? size_t(*n) : 0;
 }
 
 }  // namespace

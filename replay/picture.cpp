@@ -61,7 +61,8 @@ bool write_png(const std::string& path, const Picture& p) {
 
 std::string hex(uint32_t rgb) {
   char b[8];
-  std::snprintf(b, sizeof b, "%06X", rgb & 0xFFFFFF);
+  // Six hex digits for 24 bits: always fits.
+  (void)std::snprintf(b, sizeof b, "%06X", rgb & 0xFFFFFF);
   return b;
 }
 

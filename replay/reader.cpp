@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -554,6 +555,17 @@ size_t comment_start(const std::string& line) {
     }
   }
   return std::string::npos;
+}
+
+std::optional<long> number_at(const std::string& line, size_t* at) {
+  size_t i = std::min(*at, line.size());
+  while (i < line.size() && line[i] == ' ') ++i;
+  long v = 0;
+  const char* const first = line.data() + i;
+  const auto [end, ec] = std::from_chars(first, line.data() + line.size(), v);
+  if (ec != std::errc()) return std::nullopt;
+  *at = i + size_t(end - first);
+  return v;
 }
 
 std::vector<std::string> line_tokens(const std::string& body) {

@@ -103,6 +103,10 @@ Kind makes_kind(const std::string& name);
 // quoted string; npos when it has none.
 size_t comment_start(const std::string& line);
 
+// The whole number in line at *at, after any blanks; moves *at past it.
+// nullopt, *at unmoved, when there is none or it does not fit a long.
+std::optional<long> number_at(const std::string& line, size_t* at);
+
 // A line's text before its comment split at the blanks outside quotes,
 // as the reader splits it; throws ReadError (line 0) for a string left
 // open.

@@ -1,6 +1,6 @@
 #include "replay/state.h"
 
-#include <cstdio>
+#include <limits>
 #include <sstream>
 
 #include "replay/format.h"
@@ -27,10 +27,16 @@ std::string constant_names(const std::string& line) {
 std::optional<POINTL> text_end(const std::string& line) {
   const size_t cut = comment_start(line);
   if (cut == std::string::npos) return std::nullopt;
-  const size_t at = line.find(" end (", cut);
-  POINTL p{};
-  if (at == std::string::npos || std::sscanf(line.c_str() + at, " end (%d,%d)", &p.x, &p.y) != 2) return std::nullopt;
-  return p;
+  size_t at = line.find(" end (", cut);
+  if (at == std::string::npos) return std::nullopt;
+  at += 6;
+  const std::optional<long> x = number_at(line, &at);
+  if (!x || at >= line.size() || line[at] != ',') return std::nullopt;
+  ++at;
+  const std::optional<long> y = number_at(line, &at);
+  auto fits = [](long v) { return v >= std::numeric_limits<LONG>::min() && v <= std::numeric_limits<LONG>::max(); };
+  if (!y || !fits(*x) || !fits(*y)) return std::nullopt;
+  return POINTL{LONG(*x), LONG(*y)};
 }
 
 bool ok(const Call& c) { return !c.returned.empty() && c.returned[0] != '0' && c.returned[0] != '-'; }
@@ -202,9 +208,8 @@ std::vector<Item> items(const State& s) {
 std::string describe(const std::vector<Item>& items) {
   std::string out;
   for (const Item& i : items) {
-    char row[512];
-    std::snprintf(row, sizeof row, "%-22s %s", i.name.c_str(), i.value.c_str());
-    out += row;
+    // The name padded to 22 columns, then the value, whole however long.
+    out += i.name + std::string(i.name.size() < 22 ? 22 - i.name.size() : 0, ' ') + " " + i.value;
     if (i.set_at) out += "  (line " + std::to_string(i.set_at) + ")";
     out += "\n";
   }

@@ -16,9 +16,9 @@ namespace replay {
 namespace {
 
 std::string step_file(size_t n, const std::string& ext) {
-  char file[32];
-  std::snprintf(file, sizeof file, "step-%04zu%s", n, ext.c_str());
-  return file;
+  // The number at least four digits wide, zeros before it.
+  const std::string digits = std::to_string(n);
+  return "step-" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits + ext;
 }
 
 // A string as a JavaScript literal that is also safe inside <script>.
@@ -32,7 +32,8 @@ std::string js(const std::string& s) {
       r += "\\x3C";
     } else if (c < 32) {
       char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", c);
+      // Two hex digits for a byte below 32: always fits.
+      (void)std::snprintf(b, sizeof b, "\\x%02X", c);
       r += b;
     } else {
       r += char(c);
@@ -161,7 +162,9 @@ StepRecorder::StepRecorder(const Trace& trace, Player& player, std::string dir, 
 bool StepRecorder::picture_until(size_t line, const std::string& file, Player& player, bool fresh) {
   // A copy of the process finishes the paint as it stands and writes its
   // picture; this one goes on.
-  std::fflush(nullptr);
+  // Flushed so that the child repeats no buffered output; a stream that
+  // cannot be written reports that on its own next write.
+  (void)std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {

@@ -44,7 +44,9 @@ struct Made {
 Made replay_once(const std::string& trace, const std::vector<std::string>& options) {
   const std::string png = folder + "/picture.png", messages = folder + "/messages.txt";
   unlink(png.c_str());
-  std::fflush(nullptr);
+  // Flushed so that the child repeats no buffered output; a stream that
+  // cannot be written reports that on its own next write.
+  (void)std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) return {{}, std::string("cannot start a replay: ") + std::strerror(errno)};
   if (pid == 0) {
@@ -166,7 +168,11 @@ int watch(const std::string& trace, const std::vector<std::string>& options) {
     return 1;
   }
   folder = tmpl;
-  std::atexit(remove_folder);
+  if (std::atexit(remove_folder) != 0) {
+    remove_folder();
+    std::fprintf(stderr, "typelab-replay: cannot arrange to remove the private folder at exit\n");
+    return 1;
+  }
   struct sigaction sa {};
   sa.sa_handler = ask_stop;
   sigaction(SIGINT, &sa, nullptr);

@@ -17,7 +17,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <charconv>
 
 #include <cerrno>
 #include <charconv>
@@ -27,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -55,9 +55,9 @@ namespace fs = std::filesystem;
 // A number as the trace writes one: up to four fraction digits.
 std::string decimal(double v, bool whole) {
   if (whole) return std::to_string(std::lround(v));
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4f", v);
-  std::string s = buf;
+  std::ostringstream digits;
+  digits << std::fixed << std::setprecision(4) << v;
+  std::string s = digits.str();
   while (s.back() == '0') s.pop_back();
   if (s.back() == '.') s.pop_back();
   return s == "-0" ? "0" : s;
@@ -94,7 +94,9 @@ std::vector<std::string> values(const std::string& text) {
   if (slash == std::string::npos || slash < dots) usage("a range is FROM..TO/STEPS, got '" + text + "'");
   bool whole = true;
   const auto from = parts(text.substr(0, dots), &whole), to = parts(text.substr(dots + 2, slash - dots - 2), &whole);
-  const int steps = std::atoi(text.c_str() + slash + 1);
+  int steps = 0;
+  const char* const last = text.data() + text.size();
+  if (std::from_chars(text.data() + slash + 1, last, steps).ptr != last) steps = 0;  // not a whole number
   if (!from || !to || from->size() != to->size() || steps < 2 || steps > 256)
     usage("a range is FROM..TO/STEPS of numbers or pairs (a,b) and 2 to 256 steps, got '" + text + "'");
   for (int i = 0; i < steps; ++i) {
@@ -209,7 +211,8 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<cairo_surface_t, Destroy>> pictures;
   for (size_t i = 0; i < list.size(); ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "step-%02zu.png", i + 1);
+    // At most 256 steps: always fits.
+    (void)std::snprintf(name, sizeof name, "step-%02zu.png", i + 1);
     const std::string png = (dir / name).string(), log = std::string(scratch) + "/log.txt";
     const std::string set = setting.substr(0, eq + 1) + list[i];
     const int code = run(program,
@@ -239,7 +242,8 @@ int main(int argc, char** argv) {
   cairo_select_font_face(c.get(), "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(c.get(), 12);
   for (size_t i = 0; i < pictures.size(); ++i) {
-    const double x = gap + double(i % cols) * (cw + gap), y = gap + double(i / cols) * (ch + caption + gap);
+    const size_t column = i % size_t(cols), row = i / size_t(cols);
+    const double x = gap + double(column) * (cw + gap), y = gap + double(row) * (ch + caption + gap);
     cairo_save(c.get());
     cairo_translate(c.get(), x, y);
     cairo_scale(c.get(), scale, scale);
@@ -255,7 +259,8 @@ int main(int argc, char** argv) {
   const std::string temp = output + ".part";
   if (cairo_surface_write_to_png(strip.get(), temp.c_str()) != CAIRO_STATUS_SUCCESS ||
       std::rename(temp.c_str(), output.c_str()) != 0) {
-    std::remove(temp.c_str());
+    // Already failing: a part file that will not go is left for the user.
+    (void)std::remove(temp.c_str());
     fail("cannot write " + output);
   }
   // What cairo keeps for the caption's font goes with the rest.

@@ -34,7 +34,8 @@ void list_face(trace::Line& t, const font::FaceRef& face) {
   std::string bytes;
   const int error = tl::read_whole_file(face->file, off_t(1) << 31, &bytes);
   char sum[24];
-  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(tl::fnv1a(bytes)));
+  // Sixteen hex digits always fit.
+  (void)std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(tl::fnv1a(bytes)));
   const size_t slash = face->file.rfind('/');
   t.list_once(key, "face " + trace::text(face->name.data(), long(face->name.size())) + " " +
                        face->file.substr(slash == std::string::npos ? 0 : slash + 1) +

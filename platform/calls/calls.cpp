@@ -124,7 +124,8 @@ std::string name_of(const Set& set, long v) {
   }
   if (bits != 0 && !s.empty()) {
     char rest[24];
-    std::snprintf(rest, sizeof rest, "|0x%lX", bits);
+    // A long in hex always fits.
+    (void)std::snprintf(rest, sizeof rest, "|0x%lX", bits);
     s += rest;
   }
   return s;

@@ -137,8 +137,9 @@ Child build_in_child(FcConfig* config) {
   if (pid == 0) {
     // The child: the default action for the faults a mapped file can give,
     // whatever the program set up; nothing of the program is torn down.
-    ::signal(SIGBUS, SIG_DFL);
-    ::signal(SIGSEGV, SIG_DFL);
+    // signal() fails only for a signal number that is not one.
+    (void)::signal(SIGBUS, SIG_DFL);
+    (void)::signal(SIGSEGV, SIG_DFL);
     ::_exit(FcConfigBuildFonts(config) ? 0 : 1);
   }
   ::close(write_end.fd);

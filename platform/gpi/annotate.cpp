@@ -93,7 +93,7 @@ class InkMap : public Ink {
     const unsigned char* data = cairo_image_surface_get_data(target);
     if (!data || w <= 0 || h <= 0) return;
     auto pel = [&](int x, int y) {
-      return *reinterpret_cast<const uint32_t*>(data + size_t(y) * stride + 4 * x) & 0xFFFFFF;
+      return *reinterpret_cast<const uint32_t*>(data + size_t(y) * stride + 4 * size_t(x)) & 0xFFFFFF;
     };
     std::unordered_map<uint32_t, size_t> seen;
     for (int y = 0; y < h; y += 3)

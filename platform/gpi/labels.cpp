@@ -15,7 +15,7 @@ BoxD LabelPlacer::within_client(BoxD b) const {
   return b.moved({std::max(0.0, 1 - b.x0), std::max(0.0, 1 - b.y0)});
 }
 
-bool LabelPlacer::free(const BoxD& b) const {
+bool LabelPlacer::is_free(const BoxD& b) const {
   const BoxD room = b.grown(gap_ / 2);
   for (const BoxD& o : placed_)
     if (room.x0 < o.x1 && o.x0 < room.x1 && room.y0 < o.y1 && o.y0 < room.y1) return false;
@@ -24,7 +24,7 @@ bool LabelPlacer::free(const BoxD& b) const {
 
 Placed LabelPlacer::place(const BoxD& want, PointD mark, double reach) {
   const BoxD first = within_client(want);
-  if (free(first)) {
+  if (is_free(first)) {
     placed_.push_back(first);
     return {first, false};
   }
@@ -39,7 +39,7 @@ Placed LabelPlacer::place(const BoxD& want, PointD mark, double reach) {
       const BoxD b = within_client(want.moved(by));
       const PointD near{std::clamp(mark.x, b.x0, b.x1), std::clamp(mark.y, b.y0, b.y1)};
       if (std::hypot(near.x - mark.x, near.y - mark.y) > reach) continue;
-      if (free(b)) {
+      if (is_free(b)) {
         placed_.push_back(b);
         return {b, true};
       }

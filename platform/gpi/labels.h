@@ -35,7 +35,7 @@ class LabelPlacer {
 
  private:
   BoxD within_client(BoxD b) const;
-  bool free(const BoxD& b) const;
+  bool is_free(const BoxD& b) const;
   double width_, height_, gap_;
   const Ink& ink_;
   std::vector<BoxD> placed_;

@@ -83,8 +83,8 @@ void MaskCache::fill(cairo_t* c, const Path& path, FillRule rule) {
 
   auto hit = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
     const Key& k = e.key;
-    return k.hash == hash && k.rule == rule && std::memcmp(k.matrix, matrix, sizeof matrix) == 0 &&
-           k.area.x == area.x && k.area.y == area.y && k.area.width == area.width && k.area.height == area.height &&
+    return k.hash == hash && k.rule == rule && std::equal(k.matrix, k.matrix + 6, matrix) && k.area.x == area.x &&
+           k.area.y == area.y && k.area.width == area.width && k.area.height == area.height &&
            k.segments == path.segments();
   });
   if (hit != entries_.end()) {

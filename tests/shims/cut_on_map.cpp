@@ -19,12 +19,13 @@ extern "C" void* mmap(void* addr, size_t length, int prot, int flags, int fd, of
   void* got = real(addr, length, prot, flags, fd, offset);
   const char* target = std::getenv("CUT_ON_MAP");
   if (got == MAP_FAILED || fd < 0 || !target) return got;
-  char link[64], path[PATH_MAX];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, path, sizeof path - 1);
+  char fd_link[64], file[PATH_MAX];
+  // "/proc/self/fd/" and an int: always fits.
+  (void)std::snprintf(fd_link, sizeof fd_link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(fd_link, file, sizeof file - 1);
   if (n <= 0) return got;
-  path[n] = '\0';
+  file[n] = '\0';
   struct stat st;
-  if (std::strcmp(path, target) == 0 && stat(path, &st) == 0 && st.st_size > 0) truncate(path, 0);
+  if (std::strcmp(file, target) == 0 && stat(file, &st) == 0 && st.st_size > 0) truncate(file, 0);
   return got;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -257,11 +258,11 @@ int blobs_of(cairo_surface_t* s, Mark m, int top, int bottom) {
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   const int stride = cairo_image_surface_get_stride(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
-  std::vector<char> in(size_t(w) * h), seen(size_t(w) * h);
+  std::vector<uint8_t> in(size_t(w) * h), seen(size_t(w) * h);
   for (int y = std::max(0, top); y < std::min(h, bottom); ++y)
     for (int x = 0; x < w; ++x)
       in[size_t(y) * w + x] =
-          of_mark(*reinterpret_cast<const uint32_t*>(data + size_t(y) * stride + 4 * x) & 0xFFFFFF, m);
+          of_mark(*reinterpret_cast<const uint32_t*>(data + size_t(y) * stride + 4 * size_t(x)) & 0xFFFFFF, m);
   int count = 0;
   for (size_t start = 0; start < in.size(); ++start) {
     if (!in[start] || seen[start]) continue;
@@ -305,7 +306,8 @@ TEST_P(FaceComment, CountsTheCharactersWithoutAGlyphAndMarksEach) {
     FATTRS fat{};
     fat.usRecordLength = sizeof fat;
     fat.usCodePage = c.symbol ? 65400 : 0;
-    std::snprintf(fat.szFacename, sizeof fat.szFacename, "%s", c.family);
+    const int len = std::snprintf(fat.szFacename, sizeof fat.szFacename, "%s", c.family);
+    ASSERT_TRUE(len >= 0 && size_t(len) < sizeof fat.szFacename) << "family name too long: " << c.family;
     ASSERT_EQ(GpiCreateLogFont(ps.hps(), nullptr, 1, &fat), FONT_MATCH);
     ASSERT_TRUE(GpiSetCharSet(ps.hps(), 1));
     const SIZEF box{48 << 16, 48 << 16};

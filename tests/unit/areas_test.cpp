@@ -184,8 +184,8 @@ TEST(Colours, EachIndexPaintsItsColour) {
   }
   Canvas canvas(8, 8);
   ASSERT_TRUE(GpiSetColor(canvas.hps(), CLR_RED));
-  for (LONG index : {CLR_TRUE, CLR_FALSE, -6L, CLR_PALEGRAY + 1})
-    EXPECT_FALSE(GpiSetColor(canvas.hps(), index)) << index;
+  const LONG refused[] = {CLR_TRUE, CLR_FALSE, -6, CLR_PALEGRAY + 1};
+  for (LONG index : refused) EXPECT_FALSE(GpiSetColor(canvas.hps(), index)) << index;
   canvas.box(DRO_FILL, 0, 0, 8, 8);
   EXPECT_EQ(canvas.pixel(4, 4), kRed);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -95,6 +96,29 @@ void apply(HPS hps, const replay::State& s) {
   ASSERT_TRUE(GpiSetCharAngle(hps, &angle));
   ASSERT_TRUE(GpiSetCharExtra(hps, s.char_extra));
   ASSERT_TRUE(GpiSetCharBreakExtra(hps, s.char_break_extra));
+}
+
+// The numbers the comments give are read whole: blanks before them are
+// skipped, the place moves past the digits, and where there is no number
+// or it does not fit a long there is none and the place stays.
+TEST(TraceComment, ANumberIsReadWholeOrNotAtAll) {
+  const struct {
+    const char* line;
+    size_t at;
+    std::optional<long> number;
+    size_t after;
+  } cases[] = {
+      {"end (388,577)", 5, 388, 8},   {"end (388,577)", 9, 577, 12},    {"text   12 #", 4, 12, 9},
+      {"box (-7,3)", 5, -7, 7},       {"text abc", 4, std::nullopt, 4}, {"text +3", 4, std::nullopt, 4},
+      {"text -", 4, std::nullopt, 4}, {"text ", 4, std::nullopt, 4},    {"n 99999999999999999999", 1, std::nullopt, 1},
+      {"7", 5, std::nullopt, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " at " + std::to_string(c.at));
+    size_t at = c.at;
+    EXPECT_EQ(replay::number_at(c.line, &at), c.number);
+    EXPECT_EQ(at, c.after);
+  }
 }
 
 // Each program's trace, folded, against the library's own answers: at every
@@ -267,7 +291,8 @@ TEST(PelHistory, NamesTheCallsThatChangedAPelAsTheStepPicturesShowThem) {
     if (draws(c.name)) drawn.push_back(c.line);
   auto picture = [&](size_t i) {
     char name[32];
-    std::snprintf(name, sizeof name, "/step-%04zu.png", i);
+    // A size_t in 32 characters: always fits.
+    (void)std::snprintf(name, sizeof name, "/step-%04zu.png", i);
     return testing_support::load_png(steps + name);
   };
 
@@ -301,8 +326,9 @@ TEST(PelHistory, NamesTheCallsThatChangedAPelAsTheStepPicturesShowThem) {
       ASSERT_TRUE(std::getline(out, row)) << r.output;
       const size_t step = size_t(std::find(drawn.begin(), drawn.end(), line) - drawn.begin()) + 1;
       char colours[32];
-      std::snprintf(colours, sizeof colours, "%06X -> %06X", picture(step - 1).world(c.pel.x, c.pel.y),
-                    picture(step).world(c.pel.x, c.pel.y));
+      // Two 32-bit values in hex: always fit.
+      (void)std::snprintf(colours, sizeof colours, "%06X -> %06X", picture(step - 1).world(c.pel.x, c.pel.y),
+                          picture(step).world(c.pel.x, c.pel.y));
       EXPECT_EQ(row.rfind("line " + std::to_string(line) + ": " + colours, 0), 0u) << row;
       if (line == first_text->line) {
         EXPECT_NE(row.find(" string 1: GpiCharStringAt "), std::string::npos) << row;
@@ -398,7 +424,8 @@ window.addEventListener('load', async () => {
     SCOPED_TRACE("step " + f[0]);
     ASSERT_LT(seen, drawn.size());
     char name[32];
-    std::snprintf(name, sizeof name, "/step-%04zu.png", seen + 1);
+    // A size_t in 32 characters: always fits.
+    (void)std::snprintf(name, sizeof name, "/step-%04zu.png", seen + 1);
     const testing_support::Image after = testing_support::load_png(steps + name);
     EXPECT_EQ(f[1] + "x" + f[2], std::to_string(after.width) + "x" + std::to_string(after.height));
     EXPECT_EQ(path_edges(f[5]), changed_edges(before, after));
@@ -441,10 +468,18 @@ std::vector<std::vector<POINTL>> text_boxes(const std::vector<std::string>& line
   for (const std::string& l : lines) {
     const size_t at = l.find(" box (");
     if (l.rfind("GpiCharStringAt ", 0) != 0 || at == std::string::npos) continue;
-    std::vector<POINTL> c(4);
-    if (std::sscanf(l.c_str() + at, " box (%d,%d),(%d,%d),(%d,%d),(%d,%d)", &c[0].x, &c[0].y, &c[1].x, &c[1].y, &c[2].x,
-                    &c[2].y, &c[3].x, &c[3].y) == 8)
-      boxes.push_back(c);
+    // "(x,y),(x,y),(x,y),(x,y)" after " box".
+    size_t i = at + 5;
+    auto next_is = [&](char ch) { return i < l.size() && l[i++] == ch; };
+    std::vector<POINTL> c;
+    while (c.size() < 4 && (c.empty() || next_is(',')) && next_is('(')) {
+      const std::optional<long> x = replay::number_at(l, &i);
+      if (!x || !next_is(',')) break;
+      const std::optional<long> y = replay::number_at(l, &i);
+      if (!y || !next_is(')')) break;
+      c.push_back({LONG(*x), LONG(*y)});
+    }
+    if (c.size() == 4) boxes.push_back(c);
   }
   return boxes;
 }

@@ -121,8 +121,33 @@ TEST(Sweep, TlturnsFirstAngleOverItsSixteenGivesThePicturesOfItsFan) {
     EXPECT_EQ(box_of(raw_line(one, "GpiCharStringAt", 1)), box_of(raw_line(fan, "GpiCharStringAt", int(i) + 1)))
         << angles[i];
     char name[32];
-    std::snprintf(name, sizeof name, "/step-%02zu.png", i + 1);
+    // A size_t in 32 characters: always fits.
+    (void)std::snprintf(name, sizeof name, "/step-%02zu.png", i + 1);
     EXPECT_TRUE(testing_support::load_png(dir.file("steps") + name) == one.image) << name;
+  }
+}
+
+// A range's step count is a whole number from 2 to 256, all of what follows
+// the slash: anything else is a usage error (2) before any program runs. A
+// good range gets as far as looking for the program (1).
+TEST(Sweep, ARangesStepCountIsReadWholeOrRefused) {
+  const struct {
+    const char* steps;
+    int code;
+  } cases[] = {{"3", 1},   {"256", 1}, {"5x", 2}, {"", 2},           {"1", 2},
+               {"257", 2}, {"-3", 2},  {" 4", 2}, {"99999999999", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("steps '") + c.steps + "'");
+    testing_support::TempDir dir;
+    testing_support::Child sweep(
+        TYPELAB_SWEEP, testing_support::environment({}), dir.file("stderr.txt"),
+        testing_support::Child::Streams::StdoutAndStderr,
+        {"no-such-program", std::string("GpiSetCharAngle#1=0..90/") + c.steps, "--output", dir.file("strip.png")});
+    const auto status = sweep.wait(std::chrono::seconds(30));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(testing_support::exit_code(*status), c.code) << sweep.output();
+    EXPECT_NE(sweep.output().find(c.code == 2 ? "a range is" : "no program no-such-program"), std::string::npos)
+        << sweep.output();
   }
 }
 

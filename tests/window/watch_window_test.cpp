@@ -62,7 +62,8 @@ bool shows(Display* d, Window w, const testing_support::Image& picture) {
   const int stride = cairo_image_surface_get_stride(s);
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x)
-      if ((reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) != picture.at(x, y)) return false;
+      if ((reinterpret_cast<const uint32_t*>(data + size_t(y) * stride)[x] & 0xFFFFFF) != picture.at(x, y))
+        return false;
   return true;
 }
 

@@ -56,7 +56,9 @@ TEST_P(WindowTrace, ReplaysToWhatTheWindowShowedAfterResizesAndAnExposure) {
   ASSERT_TRUE(wait_for_paint(child, trace, 0, "after the window appeared"));
 
   int width = 0, height = 0;
-  for (const auto& [w, h] : {std::pair{560, 420}, std::pair{430, 330}}) {
+  for (const auto& size : {std::pair{560, 420}, std::pair{430, 330}}) {
+    // Plain names, not bindings, for the lambda below to capture.
+    const int w = size.first, h = size.second;
     const size_t before = paints(trace);
     XResizeWindow(d, win, unsigned(w), unsigned(h));
     XSync(d, False);
