@@ -11,7 +11,10 @@ export TYPELAB_BUILD_DIR="$build"
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 t="$source/typelab"
-trace="$source/docs/traces/tlslant.trace"
+# A copy in the scratch folder, whose path has no blank: the table below
+# splits each command at blanks, and the source may lie under any path.
+trace="$dir/tlslant.trace"
+cp "$source/docs/traces/tlslant.trace" "$trace"
 # Runs that make every stamp current.
 "$t" run tlslant --output "$dir/a.png" >"$dir/log" 2>&1 || fail "run failed: $(tail -2 "$dir/log")"
 "$t" replay "$trace" --output "$dir/r.png" >"$dir/log" 2>&1 || fail "replay failed: $(tail -2 "$dir/log")"

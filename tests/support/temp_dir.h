@@ -16,6 +16,10 @@ class TempDir {
   const std::string& path() const { return path_; }
   // The path of `name` inside the directory.
   std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // `library` linked into the directory under its own file name, for
+  // LD_PRELOAD: the loader splits that list at blanks and colons, so a
+  // build under a path with one cannot be named there directly.
+  std::string preloadable(const std::string& library) const;
 
  private:
   std::string path_;

@@ -510,6 +510,7 @@ TEST(FontFolders, AFifoOrAFileCutShortWhileReadEndsNoProgram) {
     testing_support::Env env;
   };
   testing_support::FontConfig fifo_fonts, cut_fonts;
+  const TempDir shims;
   const Case cases[] = {
       {"a FIFO",
        [](testing_support::FontConfig& f) {
@@ -522,7 +523,7 @@ TEST(FontFolders, AFifoOrAFileCutShortWhileReadEndsNoProgram) {
          f.copy(kSans, "a.ttf");
          f.copy(kSerif, "b.ttf");
        },
-       {{"LD_PRELOAD", TYPELAB_CUT_ON_MAP},
+       {{"LD_PRELOAD", shims.preloadable(TYPELAB_CUT_ON_MAP)},
         {"CUT_ON_MAP", cut_fonts.path("b.ttf")},
         {"ASAN_OPTIONS", "verify_asan_link_order=0"}}},
   };

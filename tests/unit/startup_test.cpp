@@ -57,7 +57,7 @@ TEST_P(Startup, SetsUpOnlyWhatItsCallsUse) {
                                                              {"HOME", home.path()},
                                                              {"XDG_CACHE_HOME", home.file("cache")},
                                                              {"DISPLAY", ":65000"},  // named, but TYPELAB_OUTPUT wins
-                                                             {"LD_PRELOAD", TYPELAB_NOTE_SETUP},
+                                                             {"LD_PRELOAD", home.preloadable(TYPELAB_NOTE_SETUP)},
                                                              {"NOTE_SETUP", notes},
                                                              {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
   ASSERT_EQ(r.exit_code, 0) << r.error;
