@@ -18,6 +18,7 @@
 #include "replay/reader.h"
 #include "replay/state.h"
 #include "support/process.h"
+#include "support/programs.h"
 #include "support/render.h"
 #include "support/surface.h"
 #include "support/temp_dir.h"
@@ -26,13 +27,7 @@ namespace {
 
 using testing_support::TempDir;
 
-std::vector<std::string> programs() {
-  std::vector<std::string> names;
-  std::istringstream in(TYPELAB_PROGRAMS);
-  for (std::string n; std::getline(in, n, ',');)
-    if (!n.empty()) names.push_back(n);
-  return names;
-}
+using testing_support::programs;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/cairo_ptr.h"
+#include "support/programs.h"
 #include "support/render.h"
 #include "support/temp_dir.h"
 
@@ -25,13 +26,7 @@ namespace {
 
 const std::string kSource = TYPELAB_SOURCE_DIR;
 
-std::vector<std::string> programs() {
-  std::vector<std::string> names;
-  std::istringstream in(TYPELAB_PROGRAMS);
-  for (std::string n; std::getline(in, n, ',');)
-    if (!n.empty()) names.push_back(n);
-  return names;
-}
+using testing_support::programs;
 
 // Any pel may differ by this much on a channel: rounding in blending and
 // scaling. Beyond it, a pel must be an edge pel of the reference (one whose

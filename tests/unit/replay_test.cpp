@@ -18,6 +18,7 @@
 #include "calls/format.h"
 #include "support/fonts.h"
 #include "support/process.h"
+#include "support/programs.h"
 #include "support/render.h"
 #include "support/temp_dir.h"
 #include "support/trace.h"
@@ -67,13 +68,7 @@ Replay replay(const std::vector<std::string>& lines, const std::vector<std::stri
   return r;
 }
 
-std::vector<std::string> programs() {
-  std::vector<std::string> names;
-  std::istringstream in(TYPELAB_PROGRAMS);
-  for (std::string n; std::getline(in, n, ',');)
-    if (!n.empty()) names.push_back(n);
-  return names;
-}
+using testing_support::programs;
 
 // --- Fidelity --------------------------------------------------------------
 

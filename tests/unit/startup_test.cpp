@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/programs.h"
 #include "support/render.h"
 #include "support/temp_dir.h"
 
@@ -20,13 +21,7 @@ namespace {
 
 const std::string kSource = TYPELAB_SOURCE_DIR;
 
-std::vector<std::string> programs() {
-  std::vector<std::string> names;
-  std::istringstream in(TYPELAB_PROGRAMS);
-  for (std::string n; std::getline(in, n, ',');)
-    if (!n.empty()) names.push_back(n);
-  return names;
-}
+using testing_support::programs;
 
 std::vector<std::string> lines_of(const std::string& path) {
   std::vector<std::string> lines;

@@ -18,6 +18,7 @@
 #include "calls/format.h"
 #include "gpi/annotate.h"
 #include "support/process.h"
+#include "support/programs.h"
 #include "support/render.h"
 #include "support/surface.h"
 #include "support/temp_dir.h"
@@ -174,13 +175,7 @@ std::vector<std::string> unnamed_arguments(const std::vector<std::string>& raw) 
   return out;
 }
 
-std::vector<std::string> programs() {
-  std::vector<std::string> names;
-  std::istringstream in(TYPELAB_PROGRAMS);
-  for (std::string n; std::getline(in, n, ',');)
-    if (!n.empty()) names.push_back(n);
-  return names;
-}
+using testing_support::programs;
 
 TEST(TraceFile, EveryEnumeratedArgumentOfEveryProgramIsNamed) {
   const std::vector<std::string> all = programs();
