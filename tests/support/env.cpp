@@ -42,4 +42,9 @@ void ScopedEnv::restore() {
   put(name_, saved_);
 }
 
+std::string asan_options_with_preload() {
+  const char* own = std::getenv("ASAN_OPTIONS");
+  return std::string(own ? own : "") + ":verify_asan_link_order=0";
+}
+
 }  // namespace testing_support

@@ -15,6 +15,11 @@ using Env = std::map<std::string, std::optional<std::string>>;
 // This process's environment with `changes` applied, as NAME=value entries.
 std::vector<std::string> environment(const Env& changes);
 
+// ASAN_OPTIONS for a child run with LD_PRELOAD: this process's own (the
+// sanitizer build's settings, full stacks among them) and the preloaded
+// library allowed ahead of the sanitizer's runtime.
+std::string asan_options_with_preload();
+
 // Sets (a value) or removes (no value) one variable of this process; what
 // was there before comes back with restore() or when the object goes.
 class ScopedEnv {

@@ -525,7 +525,7 @@ TEST(FontFolders, AFifoOrAFileCutShortWhileReadEndsNoProgram) {
        },
        {{"LD_PRELOAD", shims.preloadable(TYPELAB_CUT_ON_MAP)},
         {"CUT_ON_MAP", cut_fonts.path("b.ttf")},
-        {"ASAN_OPTIONS", "verify_asan_link_order=0"}}},
+        {"ASAN_OPTIONS", testing_support::asan_options_with_preload()}}},
   };
   testing_support::FontConfig* configs[] = {&fifo_fonts, &cut_fonts};
   for (size_t i = 0; i < std::size(cases); ++i) {

@@ -47,14 +47,15 @@ TEST_P(Startup, SetsUpOnlyWhatItsCallsUse) {
 
   testing_support::TempDir home;
   const std::string notes = home.file("setup.txt");
-  const testing_support::Render r = testing_support::render(name, "800x600", 96,
-                                                            {{"FONTCONFIG_FILE", kSource + "/docs/pictures/fonts.conf"},
-                                                             {"HOME", home.path()},
-                                                             {"XDG_CACHE_HOME", home.file("cache")},
-                                                             {"DISPLAY", ":65000"},  // named, but TYPELAB_OUTPUT wins
-                                                             {"LD_PRELOAD", home.preloadable(TYPELAB_NOTE_SETUP)},
-                                                             {"NOTE_SETUP", notes},
-                                                             {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  const testing_support::Render r =
+      testing_support::render(name, "800x600", 96,
+                              {{"FONTCONFIG_FILE", kSource + "/docs/pictures/fonts.conf"},
+                               {"HOME", home.path()},
+                               {"XDG_CACHE_HOME", home.file("cache")},
+                               {"DISPLAY", ":65000"},  // named, but TYPELAB_OUTPUT wins
+                               {"LD_PRELOAD", home.preloadable(TYPELAB_NOTE_SETUP)},
+                               {"NOTE_SETUP", notes},
+                               {"ASAN_OPTIONS", testing_support::asan_options_with_preload()}});
   ASSERT_EQ(r.exit_code, 0) << r.error;
   ASSERT_FALSE(r.image.pixels.empty()) << name << " wrote no picture";
 
