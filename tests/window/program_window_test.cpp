@@ -37,23 +37,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/programs.h"
 #include "support/window.h"
 
 namespace {
 
 // The programs whose window is checked against their offscreen rendering:
 // every program the build makes.
-std::vector<std::string> programs() {
-  std::vector<std::string> out;
-  std::string list = TYPELAB_PROGRAMS;
-  for (size_t start = 0; start <= list.size();) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    if (comma > start) out.push_back(list.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return out;
-}
+using testing_support::programs;
 
 // The program used for the checks that do not depend on what is painted.
 constexpr const char* kAnyProgram = "tlheights";

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/programs.h"
 #include "support/window.h"
 
 namespace {
@@ -30,17 +31,7 @@ using testing_support::wait_for_paint;
 using testing_support::wait_until;
 using x_owners::SurfacePtr;
 
-std::vector<std::string> programs() {
-  std::vector<std::string> out;
-  const std::string list = TYPELAB_PROGRAMS;
-  for (size_t start = 0; start <= list.size();) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    if (comma > start) out.push_back(list.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return out;
-}
+using testing_support::programs;
 
 class WindowTrace : public testing_support::WindowTest, public testing::WithParamInterface<std::string> {};
 
